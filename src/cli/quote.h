@@ -1,0 +1,14 @@
+// The quoted form of a value, as shown in the parser's messages: in double
+// quotes, with escapes for everything that would not print as itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True for letters, marks, numbers, punctuation, symbols and the ASCII space.
+bool is_printable(char32_t code_point);
+
+// `"` and `\` get a backslash; \a \b \f \n \r \t \v; other C0 controls, DEL
+// and bytes that are not valid UTF-8 as \xhh; other non-printable characters
+// as \uhhhh or \Uhhhhhhhh (lower-case hex).
+std::string quote(std::string_view value);

@@ -1,0 +1,15 @@
+// Lexical path handling: no file system access.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The shortest lexically equivalent path: runs of "/" become one, "."
+// elements go, ".." removes the element before it (and is dropped right
+// after the root), and no trailing "/" is left except for "/" itself.
+// An empty path cleans to ".".
+std::string clean_path(std::string_view path);
+
+// The non-empty parts joined by "/" and cleaned; "" when all are empty.
+std::string join_path(std::initializer_list<std::string_view> parts);

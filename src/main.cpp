@@ -1,0 +1,82 @@
+// hostmount: mount the root of an SSH host, named by its alias, on
+// ~/Servers/<hostname> with sshfs, and optionally open it in the editor.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/flag_parser.h"
+#include "common/options.h"
+#include "common/output.h"
+#include "host_settings/lookup.h"
+#include "mounting/commands.h"
+#include "mounting/mount_dir.h"
+#include "mounting/mount_state.h"
+
+namespace {
+
+// Exit statuses.
+constexpr int kOk = 0;
+constexpr int kCommandFailed = 1;  // sshfs or the editor failed
+constexpr int kBadCommandLine = 2;
+constexpr int kSettingMissing = 3;
+constexpr int kNoAlias = 80;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const BoolOption options[] = {
+      {"e", &eFlag, "open mountpoint in your editor"},
+  };
+  const std::string program = argc > 0 ? argv[0] : "hostmount";
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  ParsedCommandLine parsed = parse_flags(options, arguments);
+  switch (parsed.outcome) {
+    case ParsedCommandLine::Outcome::help:
+      print_usage(program, options);
+      return kOk;
+    case ParsedCommandLine::Outcome::error:
+      write_line(2, {parsed.message});
+      print_usage(program, options);
+      return kBadCommandLine;
+    case ParsedCommandLine::Outcome::ok:
+      break;
+  }
+  if (parsed.args.empty()) {
+    print_line({"No hostname specified."});
+    return kNoAlias;
+  }
+  const std::string& alias = parsed.args.front();
+
+  const std::string hostname = lookup_setting(alias, "HostName");
+  const std::string user = lookup_setting(alias, "User");
+  const std::string port = lookup_setting(alias, "Port");
+  const std::string ifile = lookup_setting(alias, "IdentityFile");
+  if (hostname.empty() || user.empty() || ifile.empty()) {
+    print_line({"Hostname not found in ~/.ssh_config"});
+    return kSettingMissing;
+  }
+
+  const std::string mount = verify_mount_dir(hostname);
+
+  print_line({"Hostname:\t", hostname});
+  print_line({"User:\t\t", user});
+  print_line({"Port:\t\t", port});
+  print_line({"Ifile:\t\t", ifile});
+  print_line({"Mount:\t\t", mount});
+  print_line({"---"});
+
+  const MountState state = is_mounted(mount);
+  if (state.err) print_mount_state_failure(*state.err);
+
+  bool commands_ok = true;
+  if (state.mounted) {
+    print_line({"!!! Already mounted"});
+  } else {
+    commands_ok = mount_sshfs(hostname, user, ifile, port, mount);
+  }
+  if (!run_editor(mount)) commands_ok = false;
+
+  return commands_ok ? kOk : kCommandFailed;
+}

@@ -1,0 +1,12 @@
+// The two outside programs the tool runs: sshfs and the editor.
+#pragma once
+
+#include <string>
+
+// Runs sshfs to mount user@hostname:/ on mount. Prints its failure lines
+// itself; returns whether the command succeeded.
+bool mount_sshfs(const std::string& hostname, const std::string& user, const std::string& ifile,
+                 const std::string& port, const std::string& mount);
+
+// Opens mount in the editor when -e was given; true when nothing failed.
+bool run_editor(const std::string& mount);

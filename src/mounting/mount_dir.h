@@ -1,0 +1,9 @@
+// The directory that a host is mounted on: $HOME/Servers/<hostname>.
+#pragma once
+
+#include <string>
+
+// Builds the mount directory from $HOME and the host name, creates it and any
+// missing parent (failures are passed over silently), and returns it.
+// Prints "$HOME is not defined" when HOME is unset or empty.
+std::string verify_mount_dir(const std::string& hostname);

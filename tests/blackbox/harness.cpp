@@ -1,0 +1,384 @@
+#include "blackbox/harness.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#ifndef HOSTMOUNT_BINARY
+#error "HOSTMOUNT_BINARY must name the binary under test"
+#endif
+
+namespace blackbox {
+namespace {
+
+constexpr auto kCaseTimeout = std::chrono::seconds(60);
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  return s;
+}
+
+struct Places {
+  std::string tmp, home;
+  std::string expand(std::string s) const {
+    s = replace_all(std::move(s), "@BIN@", tmp + "/bin");
+    s = replace_all(std::move(s), "@TMP@", tmp);
+    return replace_all(std::move(s), "@HOME@", home);
+  }
+};
+
+bool write_file(const std::string& path, const std::string& content) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    ::mkdir(path.substr(0, slash).c_str(), 0755);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return static_cast<bool>(out);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+  ::remove(path);
+  return 0;
+}
+
+void remove_tree(const std::string& path) { ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT); }
+
+int chown_entry(const char* path, const struct stat*, int, struct FTW*);
+uid_t chown_uid;
+gid_t chown_gid;
+int chown_entry(const char* path, const struct stat*, int, struct FTW*) {
+  [[maybe_unused]] int r = ::lchown(path, chown_uid, chown_gid);
+  return 0;
+}
+
+// The home field of uid's entry in a passwd text; nullopt without an entry.
+std::optional<std::string> passwd_home(const std::string& passwd, uid_t uid) {
+  std::istringstream lines(passwd);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, ':');) fields.push_back(field);
+    if (!line.empty() && line.back() == ':') fields.emplace_back();
+    if (fields.size() >= 6 && fields[2] == std::to_string(uid)) return fields[5];
+  }
+  return std::nullopt;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (std::string& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Waits for pid, killing it once the deadline has passed. Returns the raw
+// wait status.
+int wait_with_deadline(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  bool killed = false;
+  for (;;) {
+    int status = 0;
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0 && errno != EINTR) return -1;
+    if (!killed && std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    struct timespec pause = {0, 2'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// Runs a shell script inside the namespace, its output appended to log.
+int run_script(const std::string& script, const Places& places, const std::string& log,
+               std::chrono::steady_clock::time_point deadline) {
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int null_fd = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_fd, 0);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    if (::chdir(places.tmp.c_str()) != 0) _exit(126);
+    std::vector<std::string> env = {"T=" + places.tmp, "HOME_DIR=" + places.home,
+                                    "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"};
+    std::vector<std::string> argv = {"sh", "-ec", script};
+    auto cargv = c_strings(argv);
+    auto cenv = c_strings(env);
+    ::execve("/bin/sh", cargv.data(), cenv.data());
+    _exit(127);
+  }
+  return wait_with_deadline(pid, deadline);
+}
+
+void report(int fd, const std::string& message) {
+  [[maybe_unused]] ssize_t r = ::write(fd, message.data(), message.size());
+}
+
+// The process that owns the case's namespace. Never returns.
+[[noreturn]] void supervise(const Case& c, const Places& places, const std::optional<std::string>& passwd,
+                            bool bind_home, int out_fd, int err_fd, int control_fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kCaseTimeout;
+  const auto fail = [&](const std::string& what, int err) {
+    report(control_fd, what + (err ? std::string(": ") + ::strerror(err) : "") + "\n");
+    _exit(1);
+  };
+  if (::unshare(CLONE_NEWNS) != 0) fail("skip: unshare(CLONE_NEWNS)", errno);
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("skip: making / private", errno);
+  if (::mount((places.tmp + "/etc_ssh").c_str(), "/etc/ssh", nullptr, MS_BIND, nullptr) != 0)
+    fail("bind over /etc/ssh", errno);
+  if (bind_home && ::mount((places.tmp + "/home").c_str(), places.home.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    fail("bind over " + places.home, errno);
+  if (passwd) {
+    const std::string fixture = places.tmp + "/passwd";
+    if (!write_file(fixture, *passwd)) fail("writing the passwd fixture", errno);
+    ::chmod(fixture.c_str(), 0644);
+    if (::mount(fixture.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) fail("bind over /etc/passwd", errno);
+  }
+  const std::string log = places.tmp + "/setup.log";
+  if (!c.setup.empty()) {
+    int status = run_script(places.expand(c.setup), places, log, deadline);
+    if (status != 0) fail("setup failed with wait status " + std::to_string(status) + "; its output:\n" + read_file(log), 0);
+  }
+
+  pid_t pid = ::fork();
+  if (pid < 0) fail("fork", errno);
+  if (pid == 0) {
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    int null_fd = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_fd, 0);
+    ::close(null_fd);
+    ::umask(c.umask);
+    const std::string cwd = places.expand(c.cwd);
+    if (::chdir(cwd.c_str()) != 0) {
+      report(2, "harness: chdir " + cwd + " failed\n");
+      _exit(125);
+    }
+    if (c.uid != 0 || c.gid != 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(c.gid) != 0 || ::setuid(c.uid) != 0) {
+        report(2, "harness: dropping privileges failed\n");
+        _exit(125);
+      }
+    }
+    std::vector<std::string> argv, env;
+    for (const std::string& a : c.argv) argv.push_back(places.expand(a));
+    if (c.env) {
+      for (const std::string& e : *c.env) env.push_back(places.expand(e));
+    } else {
+      env = {"HOME=" + places.home, "PATH=" + places.tmp + "/bin"};
+    }
+    auto cargv = c_strings(argv);
+    auto cenv = c_strings(env);
+    ::execve(binary_path().c_str(), cargv.data(), cenv.data());
+    report(2, "harness: execve failed\n");
+    _exit(125);
+  }
+  ::close(out_fd);
+  ::close(err_fd);
+  int status = wait_with_deadline(pid, deadline);
+  if (!c.teardown.empty()) run_script(places.expand(c.teardown), places, log, deadline + std::chrono::seconds(10));
+  report(control_fd, "status " + std::to_string(status) + "\n");
+  _exit(0);
+}
+
+// Reads everything from the supervisor's streams until it has reported.
+void collect(pid_t supervisor, int out_fd, int err_fd, int control_fd, Result& result, std::string& control) {
+  const auto deadline = std::chrono::steady_clock::now() + kCaseTimeout + std::chrono::seconds(30);
+  std::vector<char> buffer(1 << 20);
+  struct pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {control_fd, POLLIN, 0}};
+  bool control_open = true;
+  while (control_open || fds[0].fd >= 0 || fds[1].fd >= 0) {
+    // Once the supervisor is done, only what is already buffered is read: a
+    // daemon left behind by a child may hold the streams open.
+    int timeout = control_open ? 100 : 0;
+    int n = ::poll(fds, 3, timeout);
+    if (n < 0 && errno != EINTR) break;
+    if (n <= 0) {
+      if (!control_open) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(supervisor, SIGKILL);
+        result.failure = "the case did not finish in time";
+        break;
+      }
+      continue;
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (i == 2) control_open = false;
+        fds[i].fd = -1;
+        continue;
+      }
+      std::string chunk(buffer.data(), static_cast<size_t>(got));
+      if (i == 0) {
+        result.out += chunk;
+        result.out_writes.push_back(chunk);
+      } else if (i == 1) {
+        result.err += chunk;
+      } else {
+        control += chunk;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string binary_path() { return HOSTMOUNT_BINARY; }
+
+std::string root_home() {
+  struct passwd* pw = ::getpwuid(0);
+  return pw && pw->pw_dir ? pw->pw_dir : "/root";
+}
+
+const std::string& unavailable_reason() {
+  static const std::string reason = [] () -> std::string {
+    if (::geteuid() != 0)
+      return "black-box cases need root for private mount namespaces (running as uid " + std::to_string(::geteuid()) + ")";
+    if (::access(binary_path().c_str(), X_OK) != 0) return "the binary " + binary_path() + " is missing";
+    struct stat st;
+    if (::stat("/etc/ssh", &st) != 0 || !S_ISDIR(st.st_mode)) return "no /etc/ssh directory to bind fixtures over";
+    if (::stat(root_home().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return "root's home " + root_home() + " is not a directory to bind fixtures over";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::unshare(CLONE_NEWNS) != 0) _exit(1);
+      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(2);
+      _exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "private mount namespaces are not available here";
+    return "";
+  }();
+  return reason;
+}
+
+Result run_case(const Case& c) {
+  Result result;
+  char tmpl[] = "/tmp/hostmount-case-XXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) {
+    result.failure = std::string("mkdtemp: ") + ::strerror(errno);
+    return result;
+  }
+  Places places{tmpl, ""};
+  ::chmod(places.tmp.c_str(), 0755);
+  for (const char* dir : {"/home", "/etc_ssh", "/bin"}) ::mkdir((places.tmp + dir).c_str(), 0755);
+
+  std::optional<std::string> passwd;
+  if (c.passwd) passwd = Places{places.tmp, ""}.expand(*c.passwd);
+  if (!passwd && c.uid != 0) {
+    std::string real = read_file("/etc/passwd"), kept;
+    std::istringstream lines(real);
+    for (std::string line; std::getline(lines, line);)
+      if (passwd_home(line, c.uid) == std::nullopt) kept += line + "\n";
+    passwd = kept + "hmtest:x:" + std::to_string(c.uid) + ":" + std::to_string(c.gid) + ":hostmount test:" +
+             places.tmp + "/home:/bin/sh\n";
+  }
+  places.home = passwd ? passwd_home(*passwd, c.uid).value_or("") : root_home();
+  const bool inside_tmp = places.home.rfind(places.tmp, 0) == 0;
+  const bool bind_home = !places.home.empty() && !inside_tmp;
+  if (inside_tmp && places.home != places.tmp + "/home") ::mkdir(places.home.c_str(), 0755);
+
+  for (const auto& [path, content] : c.home_files) write_file(places.tmp + "/home/" + places.expand(path), places.expand(content));
+  for (const auto& [path, content] : c.etc_ssh_files)
+    write_file(places.tmp + "/etc_ssh/" + places.expand(path), places.expand(content));
+  if (c.uid != 0) {
+    chown_uid = c.uid;
+    chown_gid = c.gid;
+    ::nftw((places.tmp + "/home").c_str(), chown_entry, 16, FTW_PHYS);
+  }
+
+  int out[2], err[2], control[2];
+  int out_ok = c.expect_line_writes ? ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out)
+                                    : ::pipe2(out, O_CLOEXEC);
+  if (out_ok != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(control, O_CLOEXEC) != 0) {
+    result.failure = std::string("pipe: ") + ::strerror(errno);
+    return result;
+  }
+  pid_t supervisor = ::fork();
+  if (supervisor == 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    ::close(control[0]);
+    supervise(c, places, passwd, bind_home, out[1], err[1], control[1]);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  ::close(control[1]);
+  std::string control_text;
+  collect(supervisor, out[0], err[0], control[0], result, control_text);
+  ::close(out[0]);
+  ::close(err[0]);
+  ::close(control[0]);
+  int supervisor_status = 0;
+  ::waitpid(supervisor, &supervisor_status, 0);
+
+  result.setup_log = read_file(places.tmp + "/setup.log");
+  if (result.failure.empty()) {
+    if (control_text.rfind("status ", 0) == 0) {
+      int raw = std::stoi(control_text.substr(7));
+      if (raw < 0)
+        result.failure = "waiting for the binary failed";
+      else
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    } else {
+      result.failure = control_text.empty() ? "the supervisor ended without a report" : control_text;
+    }
+  }
+  if (::getenv("HOSTMOUNT_KEEP_TMP") == nullptr)
+    remove_tree(places.tmp);
+  else
+    result.setup_log += "(kept " + places.tmp + ")\n";
+  result.tmp = places.tmp;
+  result.home = places.home;
+  return result;
+}
+
+void expect_case(const Case& c) {
+  BLACKBOX_REQUIRE();
+  SCOPED_TRACE("case: " + c.name);
+  Result r = run_case(c);
+  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
+  ASSERT_EQ(r.failure, "") << r.setup_log;
+  // The placeholders of the expectations mean what they meant for the run.
+  const Places places{r.tmp, r.home};
+  EXPECT_EQ(r.out, places.expand(c.expect_stdout)) << "setup log:\n" << r.setup_log;
+  EXPECT_EQ(r.err, places.expand(c.expect_stderr));
+  EXPECT_EQ(r.status, c.expect_status);
+  if (c.expect_line_writes) {
+    for (const std::string& w : r.out_writes)
+      EXPECT_TRUE(!w.empty() && w.find('\n') == w.size() - 1) << "a write to standard output that is not one line: " << w;
+  }
+}
+
+}  // namespace blackbox

@@ -1,0 +1,93 @@
+// Black-box runs of the built hostmount binary.
+//
+// Every case runs in a private mount namespace of its own. A fixture home
+// directory is bind-mounted over the account's home from the user database
+// and a fixture directory over /etc/ssh, so the binary reads the case's
+// configuration files and never the machine's. Cases need root; without it,
+// or without mount namespaces, they are skipped with the reason.
+//
+// In every string of a case, these placeholders are replaced:
+//   @HOME@  the account's home directory as the binary sees it
+//   @TMP@   the case's private temporary directory (visible in the namespace)
+//   @BIN@   @TMP@/bin, an empty directory created for fake programs
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace blackbox {
+
+struct Case {
+  std::string name;
+  std::vector<std::string> argv = {"hostmount"};  // argv[0] included
+
+  // The binary's whole environment. Default: HOME=@HOME@ and PATH=@BIN@, so
+  // that no real sshfs or editor is ever found by accident.
+  std::optional<std::vector<std::string>> env;
+
+  std::map<std::string, std::string> home_files;     // paths relative to @HOME@
+  std::map<std::string, std::string> etc_ssh_files;  // paths relative to /etc/ssh
+
+  // Shell script run as root inside the namespace before the binary starts,
+  // with the working directory @TMP@ and T, HOME_DIR set in its environment.
+  std::string setup;
+  // Shell script run inside the namespace after the binary has ended.
+  std::string teardown;
+
+  // Replaces /etc/passwd inside the namespace when set.
+  std::optional<std::string> passwd;
+  // The binary runs with this uid and gid (root by default). For a uid other
+  // than 0 without a passwd fixture, the harness writes one that gives the
+  // uid the home directory @TMP@/home.
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string cwd = "@HOME@";  // the binary's working directory
+  mode_t umask = 022;
+
+  std::string expect_stdout;
+  std::string expect_stderr;
+  int expect_status = 0;
+  // Check that every write the binary (and its children) made to standard
+  // output was exactly one whole line.
+  bool expect_line_writes = false;
+};
+
+struct Result {
+  std::string out;
+  std::string err;
+  std::vector<std::string> out_writes;  // stdout, one element per write
+  int status = -1;                      // exit status, or 128 + signal
+  std::string setup_log;                // what setup and teardown printed
+  std::string failure;                  // set when the harness itself failed
+  std::string tmp, home;                // what @TMP@ and @HOME@ stood for
+};
+
+// Why black-box cases cannot run here, or "" when they can.
+const std::string& unavailable_reason();
+
+// Runs one case. The temporary directory is removed afterwards unless the
+// environment variable HOSTMOUNT_KEEP_TMP is set.
+Result run_case(const Case& c);
+
+// Runs a case and checks its expectations with GoogleTest; skips the current
+// test when cases cannot run here. Call it from a TEST body.
+void expect_case(const Case& c);
+
+// The account's home for uid 0 in the real user database (usually /root).
+std::string root_home();
+
+// The path of the binary under test.
+std::string binary_path();
+
+}  // namespace blackbox
+
+// Skips the current test unless black-box cases can run here.
+#define BLACKBOX_REQUIRE()                                                     \
+  do {                                                                         \
+    if (!::blackbox::unavailable_reason().empty())                             \
+      GTEST_SKIP() << ::blackbox::unavailable_reason();                        \
+  } while (0)

@@ -1,0 +1,22 @@
+#include "common/path.h"
+
+#include <gtest/gtest.h>
+
+TEST(CleanPath, Table) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "."},           {".", "."},          {"/", "/"},         {"//", "/"},
+      {"a/b", "a/b"},      {"a//b/", "a/b"},    {"./a", "a"},       {"a/./b", "a/b"},
+      {"a/../b", "b"},     {"../a", "../a"},    {"a/../..", ".."},  {"/..", "/"},
+      {"/../a", "/a"},     {"/a/b/../../..", "/"}, {"a/..", "."},   {"../../x/..", "../.."},
+      {"/home/u//Servers/web1", "/home/u/Servers/web1"}, {"bin/./sshfs", "bin/sshfs"},
+  };
+  for (auto [in, want] : cases) EXPECT_EQ(clean_path(in), want) << in;
+}
+
+TEST(JoinPath, SkipsEmptyPartsAndCleans) {
+  EXPECT_EQ(join_path({"", ".ssh", "config"}), ".ssh/config");
+  EXPECT_EQ(join_path({"/", ".ssh", "config"}), "/.ssh/config");
+  EXPECT_EQ(join_path({"/home/u/", ".ssh", "config"}), "/home/u/.ssh/config");
+  EXPECT_EQ(join_path({"", ""}), "");
+  EXPECT_EQ(join_path({"bin/", "sshfs"}), "bin/sshfs");
+}
