@@ -1,0 +1,4 @@
+// Black-box cases: commands.
+#include <gtest/gtest.h>
+
+#include "blackbox/harness.h"

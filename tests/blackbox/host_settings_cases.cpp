@@ -1,0 +1,4 @@
+// Black-box cases: host_settings.
+#include <gtest/gtest.h>
+
+#include "blackbox/harness.h"
