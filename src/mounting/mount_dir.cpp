@@ -1,3 +1,22 @@
 #include "mounting/mount_dir.h"
-// Placeholder until the mount directory lands.
-std::string verify_mount_dir(const std::string& hostname) { return "/Servers/" + hostname; }
+
+#include <stdlib.h>
+
+#include "common/output.h"
+#include "mounting/make_directories.h"
+
+std::string verify_mount_dir(const std::string& hostname) {
+  const char* home = ::getenv("HOME");
+  std::string homedir;
+  if (home == nullptr || *home == '\0')
+    print_line({"$HOME is not defined"});
+  else
+    homedir = home;
+
+  // Plain concatenation: a trailing "/" of HOME stays, and a relative HOME
+  // is created relative to the working directory.
+  std::string mount = homedir + "/Servers/" + hostname;
+  // A directory that cannot be created shows up in the mount-state query.
+  (void)make_directories(mount, 0777);
+  return mount;
+}

@@ -1,0 +1,93 @@
+#include "mounting/mountinfo.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/errno_text.h"
+
+namespace {
+
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// Decodes the escapes of one field; nullopt for a malformed escape.
+std::optional<std::string> unescape(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\') {
+      out += field[i];
+      continue;
+    }
+    if (field.size() - i < 4 || !is_octal(field[i + 1]) || !is_octal(field[i + 2]) || !is_octal(field[i + 3]))
+      return std::nullopt;
+    const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+    if (value > 0xff) return std::nullopt;
+    out += static_cast<char>(value);
+    i += 3;
+  }
+  return out;
+}
+
+// Opens the calling thread's table; the name tried last goes to name.
+int open_thread_table(std::string& name) {
+  const std::string candidates[] = {
+      "/proc/thread-self/mountinfo",
+      "/proc/self/task/" + std::to_string(::gettid()) + "/mountinfo",
+      "/proc/self/mountinfo",
+  };
+  int fd = -1;
+  for (const std::string& candidate : candidates) {
+    name = candidate;
+    fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) break;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> decode_mount_point(std::string_view line) {
+  size_t start = 0;
+  for (int field = 1; field < 5; ++field) {
+    const size_t space = line.find(' ', start);
+    if (space == std::string_view::npos) return std::nullopt;
+    start = space + 1;
+  }
+  const size_t end = line.find(' ', start);
+  return unescape(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+}
+
+MountTableAnswer mount_table_lists(const std::string& path) {
+  std::string name;
+  const int fd = open_thread_table(name);
+  if (fd < 0) return {false, Error{"open " + name + ": " + errno_description(errno)}};
+
+  std::string table;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      table.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int err = errno;
+      ::close(fd);
+      return {false, Error{"read " + name + ": " + errno_description(err)}};
+    }
+  }
+  ::close(fd);
+
+  size_t number = 0;
+  for (size_t start = 0; start < table.size();) {
+    size_t end = table.find('\n', start);
+    if (end == std::string::npos) end = table.size();
+    ++number;
+    const std::optional<std::string> mount_point = decode_mount_point(std::string_view(table).substr(start, end - start));
+    if (!mount_point) return {false, Error{"parse " + name + ": malformed line " + std::to_string(number)}};
+    if (*mount_point == path) return {true, std::nullopt};
+    start = end + 1;
+  }
+  return {false, std::nullopt};
+}
