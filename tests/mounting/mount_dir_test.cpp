@@ -1,0 +1,136 @@
+#include "mounting/mount_dir.h"
+
+#include <gtest/gtest.h>
+
+#include "mounting/make_directories.h"
+#include "mounting/mount_fixture.h"
+
+namespace {
+
+using namespace mount_fixture;
+
+std::string mode_of(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "missing";
+  if (!S_ISDIR(st.st_mode)) return "not a directory";
+  char text[8];
+  snprintf(text, sizeof text, "%04o", st.st_mode & 07777);
+  return text;
+}
+
+std::string created(const std::string& path, mode_t mode) {
+  MaybeError err = make_directories(path, mode);
+  return err ? err->text : "ok";
+}
+
+TEST(MakeDirectories, CreatesMissingParentsUnderTheUmask) {
+  ScratchDir tmp;
+  ChildResult r = run_in_child({}, [&] {
+    std::string out;
+    ::umask(022);
+    out += created(tmp / "a/b/c", 0777);
+    out += " " + mode_of(tmp / "a") + " " + mode_of(tmp / "a/b/c");
+    ::umask(0);
+    out += "; " + created(tmp / "x//y///", 0777);
+    out += " " + mode_of(tmp / "x") + " " + mode_of(tmp / "x/y");
+    ::umask(077);
+    out += "; " + created(tmp / "p/q", 0777);
+    out += " " + mode_of(tmp / "p/q");
+    return out;
+  });
+  EXPECT_EQ(r.out, "ok 0755 0755; ok 0777 0777; ok 0700");
+}
+
+TEST(MakeDirectories, ExistingAndBlockedPaths) {
+  ScratchDir tmp;
+  make_dir(tmp / "dir");
+  ::chmod((tmp / "dir").c_str(), 0700);
+  make_file(tmp / "file");
+  make_link("dir", tmp / "to-dir");
+  make_link("nowhere", tmp / "dangling");
+  struct Row {
+    std::string path, expected;
+  };
+  const Row rows[] = {
+      {tmp / "dir", "ok"},     // left as it is
+      {tmp / "to-dir", "ok"},  // a link to a directory will do
+      {tmp / "file", "mkdir " + tmp / "file" + ": not a directory"},
+      {tmp / "file/sub", "mkdir " + tmp / "file" + ": not a directory"},
+      {tmp / "dangling", "mkdir " + tmp / "dangling" + ": file exists"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(created(row.path, 0777), row.expected) << row.path;
+  EXPECT_EQ(mode_of(tmp / "dir"), "0700");
+  EXPECT_FALSE(exists(tmp / "nowhere"));
+}
+
+// verify_mount_dir runs in a child each time: it reads HOME and the working
+// directory, and prints.
+std::string verify_in(const std::string& cwd, const char* home, const std::string& hostname) {
+  if (::chdir(cwd.c_str()) != 0) return "chdir failed";
+  if (home == nullptr)
+    ::unsetenv("HOME");
+  else
+    ::setenv("HOME", home, 1);
+  ::umask(022);
+  std::string mount;
+  std::string out = capture_stdout([&] { mount = verify_mount_dir(hostname); });
+  return "[" + out + "] " + mount;
+}
+
+TEST(VerifyMountDir, BuildsFromHomeAndCreates) {
+  ScratchDir tmp;
+  make_dir(tmp / "home");
+  make_dir(tmp / "slash");
+  make_dir(tmp / "cwd");
+  const std::string home = tmp / "home";
+  const std::string slash = tmp / "slash/";
+  ChildResult r = run_in_child({}, [&] {
+    std::string out;
+    out += verify_in(tmp.path, home.c_str(), "web1") + "\n";
+    out += verify_in(tmp.path, home.c_str(), "web1") + "\n";
+    out += verify_in(tmp.path, slash.c_str(), "web1") + "\n";
+    out += verify_in(tmp / "cwd", "rel/h", "web1") + "\n";
+    return out;
+  });
+  EXPECT_EQ(r.out, "[] " + home + "/Servers/web1\n"
+                   "[] " + home + "/Servers/web1\n"  // already there: nothing printed
+                   "[] " + slash + "/Servers/web1\n"
+                   "[] rel/h/Servers/web1\n");
+  EXPECT_EQ(mode_of(home + "/Servers"), "0755");
+  EXPECT_EQ(mode_of(home + "/Servers/web1"), "0755");
+  EXPECT_EQ(mode_of(tmp / "slash/Servers/web1"), "0755");
+  EXPECT_EQ(mode_of(tmp / "cwd/rel/h/Servers/web1"), "0755");
+}
+
+TEST(VerifyMountDir, FailuresAreSilent) {
+  ScratchDir tmp;
+  make_dir(tmp / "filehome");
+  make_file(tmp / "filehome/Servers");
+  make_dir(tmp / "filemount");
+  make_dir(tmp / "filemount/Servers");
+  make_file(tmp / "filemount/Servers/web1");
+  const std::string file_servers = tmp / "filehome";
+  const std::string file_mount = tmp / "filemount";
+  ChildResult r = run_in_child({}, [&] {
+    std::string out = verify_in(tmp.path, file_servers.c_str(), "web1") + "\n";
+    return out + verify_in(tmp.path, file_mount.c_str(), "web1");
+  });
+  EXPECT_EQ(r.out, "[] " + file_servers + "/Servers/web1\n[] " + file_mount + "/Servers/web1");
+  EXPECT_EQ(mode_of(file_mount + "/Servers/web1"), "not a directory");
+}
+
+// Without HOME the directory is /Servers/<host>: run as an unprivileged user
+// so that nothing can be created there.
+TEST(VerifyMountDir, HomeUnsetOrEmpty) {
+  if (exists("/Servers")) GTEST_SKIP() << "/Servers exists on this machine";
+  ScratchDir tmp;
+  ChildResult r = as_user(65534, [&] {
+    std::string out = verify_in(tmp.path, nullptr, "web1") + "\n";
+    return out + verify_in(tmp.path, "", "web1");
+  });
+  SKIP_IF_CHILD_SKIPPED(r);
+  EXPECT_EQ(r.out, "[$HOME is not defined\n] /Servers/web1\n[$HOME is not defined\n] /Servers/web1");
+  EXPECT_FALSE(exists("/Servers"));
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Helpers for the mounting tests: a scratch directory, and running code in a
+// forked child (in a private mount namespace, or as another user) that
+// reports back through a string.
+#pragma once
+
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/error.h"
+
+namespace mount_fixture {
+
+// A fresh directory under /tmp (mode 0755, so other users can pass), removed
+// with its contents afterwards. Its path has no symbolic links.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
+    char tmpl[] = "/tmp/hostmount-test-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) ::abort();
+    char* real = ::realpath(tmpl, nullptr);
+    path = real;
+    ::free(real);
+    ::chmod(path.c_str(), 0755);
+  }
+  ~ScratchDir() {
+    // FTW_MOUNT: never descend into something a child left mounted.
+    ::nftw(path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p), 0; }, 16,
+           FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+  }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+inline void make_dir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+inline void make_file(const std::string& path) { ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)); }
+inline void make_link(const std::string& target, const std::string& path) { [[maybe_unused]] int r = ::symlink(target.c_str(), path.c_str()); }
+inline bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+struct ChildResult {
+  std::string out;   // what the body returned
+  std::string skip;  // why the body could not run, or ""
+};
+
+struct ChildOptions {
+  bool private_namespace = false;   // unshare(CLONE_NEWNS) and make "/" private
+  std::optional<uid_t> uid;         // drop to this uid and gid
+};
+
+// Runs body in a forked child; its return value comes back as out. Needs root
+// for either option; without it, skip says why.
+inline ChildResult run_in_child(const ChildOptions& options, const std::function<std::string()>& body) {
+  if ((options.private_namespace || options.uid) && ::geteuid() != 0)
+    return {"", "needs root for a private mount namespace or another uid (running as uid " + std::to_string(::geteuid()) + ")"};
+  const int channel = ::memfd_create("child-result", MFD_CLOEXEC);
+  if (channel < 0) return {"", std::string("memfd_create: ") + ::strerror(errno)};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::string out;
+    if (options.private_namespace && ::unshare(CLONE_NEWNS) != 0)
+      out = std::string("skip: unshare(CLONE_NEWNS): ") + ::strerror(errno);
+    else if (options.private_namespace && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      out = std::string("skip: making / private: ") + ::strerror(errno);
+    else if (options.uid && (::setgroups(0, nullptr) != 0 || ::setgid(*options.uid) != 0 || ::setuid(*options.uid) != 0))
+      out = std::string("skip: setuid: ") + ::strerror(errno);
+    else
+      out = body();
+    [[maybe_unused]] ssize_t w = ::pwrite(channel, out.data(), out.size(), 0);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::string out(static_cast<size_t>(::lseek(channel, 0, SEEK_END)), '\0');
+  [[maybe_unused]] ssize_t r = ::pread(channel, out.data(), out.size(), 0);
+  ::close(channel);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child ended with wait status " + std::to_string(status), ""};
+  if (out.rfind("skip: ", 0) == 0) return {"", out.substr(6)};
+  return {out, ""};
+}
+
+// Everything body writes to standard output.
+inline std::string capture_stdout(const std::function<void()>& body) {
+  const int file = ::memfd_create("stdout", MFD_CLOEXEC);
+  const int saved = ::dup(1);
+  ::dup2(file, 1);
+  body();
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::string out(static_cast<size_t>(::lseek(file, 0, SEEK_END)), '\0');
+  [[maybe_unused]] ssize_t r = ::pread(file, out.data(), out.size(), 0);
+  ::close(file);
+  return out;
+}
+
+inline std::string mount_tmpfs(const std::string& where) {
+  if (::mount("none", where.c_str(), "tmpfs", 0, nullptr) != 0) return "mount tmpfs " + where + ": " + ::strerror(errno);
+  return "";
+}
+inline std::string mount_bind(const std::string& from, const std::string& where) {
+  if (::mount(from.c_str(), where.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    return "bind " + from + " " + where + ": " + ::strerror(errno);
+  return "";
+}
+
+// "true", "false" or "error: <text>", for comparing answers as strings.
+inline std::string describe(bool answer, const MaybeError& err) {
+  if (err) return "error: " + err->text;
+  return answer ? "true" : "false";
+}
+
+inline ChildResult in_private_namespace(const std::function<std::string()>& body) {
+  ChildOptions options;
+  options.private_namespace = true;
+  return run_in_child(options, body);
+}
+
+inline ChildResult as_user(uid_t uid, const std::function<std::string()>& body) {
+  ChildOptions options;
+  options.uid = uid;
+  return run_in_child(options, body);
+}
+
+}  // namespace mount_fixture
+
+// Skips the current test when a child could not run its body.
+#define SKIP_IF_CHILD_SKIPPED(result) \
+  do {                                \
+    if (!(result).skip.empty()) GTEST_SKIP() << (result).skip; \
+  } while (0)
