@@ -26,8 +26,8 @@ void append_hex(std::string& out, std::uint32_t value, int digits) {
 
 bool is_printable(char32_t cp) {
   if (cp < 0x80) return cp >= 0x20 && cp < 0x7F;
-  auto it = std::upper_bound(std::begin(kPrintable), std::end(kPrintable), static_cast<std::uint32_t>(cp),
-                             [](std::uint32_t c, const Range& r) { return c < r.lo; });
+  const auto* it = std::upper_bound(std::begin(kPrintable), std::end(kPrintable), static_cast<std::uint32_t>(cp),
+                                    [](std::uint32_t c, const Range& r) { return c < r.lo; });
   return it != std::begin(kPrintable) && cp <= std::prev(it)->hi;
 }
 

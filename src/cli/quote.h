@@ -6,7 +6,7 @@
 #include <string_view>
 
 // True for letters, marks, numbers, punctuation, symbols and the ASCII space.
-bool is_printable(char32_t code_point);
+bool is_printable(char32_t cp);
 
 // `"` and `\` get a backslash; \a \b \f \n \r \t \v; other C0 controls, DEL
 // and bytes that are not valid UTF-8 as \xhh; other non-printable characters

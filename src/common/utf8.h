@@ -19,7 +19,7 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 // Decodes the character that starts at s[pos]; pos must be < s.size().
 Utf8Char decode_utf8(std::string_view s, size_t pos);
 
-void append_utf8(std::string& out, char32_t code_point);
+void append_utf8(std::string& out, char32_t cp);
 
 // Replaces every byte that is not part of a valid sequence by U+FFFD.
 std::string sanitize_utf8(std::string_view s);
