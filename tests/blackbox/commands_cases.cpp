@@ -1,4 +1,270 @@
-// Black-box cases: commands.
+// Running sshfs and the editor: the name search, the command lines, what the
+// child is given, the failure lines and the exit status.
+//
+// The cases install a fake program (fake_command.cpp) as sshfs and subl; it
+// records how it was started, and teardown prints every record, so that a
+// case sees which fakes ran and with what.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
+
+#ifndef FAKE_COMMAND
+#error "FAKE_COMMAND must name the fake sshfs and editor"
+#endif
+
+namespace {
+
+using blackbox::Case;
+
+const std::string kConfig = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
+const std::string kReport =
+    "Hostname:\t web1\nUser:\t\t u\nPort:\t\t 22\nIfile:\t\t ~/.ssh/id_ed25519\nMount:\t\t @HOME@/Servers/web1\n---\n";
+const std::string kMountFailed = "mount_sshfs() failed with\n ";
+const std::string kEditorFailed = "run_editor() failed with\n ";
+const std::string kSshfsNotFound = "exec: \"sshfs\": executable file not found in $PATH\n";
+const std::string kSublNotFound = "exec: \"subl\": executable file not found in $PATH\n";
+
+// Setup lines that install the fake as dir/name, following control (lines
+// of fake_command.cpp's control commands).
+std::string install(const std::string& dir, const std::string& name, const std::string& control = "") {
+  const std::string path = dir + "/" + name;
+  return "mkdir -p '" + dir + "'\ncp '" FAKE_COMMAND "' '" + path + "'\nprintf '%s' '" + control + "' > '" + path +
+         ".control'\n";
+}
+
+// What the fake records for one start: the arguments (argv[0] included),
+// the descriptors, and the environment. Besides 0 to 2 the child has only
+// what the binary itself inherited (@INHERITED@, filled in by expect_run).
+std::string record(const std::string& file, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& env = {"HOME=@HOME@", "PATH=@BIN@"}) {
+  std::string out = "== " + file + "\n";
+  for (const std::string& a : argv) out += "arg [" + a + "]\n";
+  out += "fd 0 /dev/null\nfd 1 stream\nfd 2 stream\n@INHERITED@";
+  for (const std::string& e : env) out += "env " + e + "\n";
+  return out + "end\n";
+}
+
+std::vector<std::string> sshfs_argv(const std::string& port = "22", const std::string& ifile = "~/.ssh/id_ed25519",
+                                    const std::string& mount = "@HOME@/Servers/web1") {
+  return {"sshfs", "-p", port, "-o", "IdentityFile=" + ifile + ",idmap=user,dir_cache=no", "u@web1:/", mount};
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  return s;
+}
+
+// A case for the alias web of kConfig, with or without -e, whose teardown
+// prints the record of every fake that ran.
+Case web_case(const std::string& name, bool editor) {
+  Case c;
+  c.name = name;
+  c.argv = editor ? std::vector<std::string>{"hostmount", "-e", "web"} : std::vector<std::string>{"hostmount", "web"};
+  c.home_files[".ssh/config"] = kConfig;
+  c.teardown = "for f in \"$T\"/*/*.record; do [ -e \"$f\" ] || continue; echo \"== ${f#$T/}\"; cat \"$f\"; done";
+  return c;
+}
+
+std::string fd_target(int fd) {
+  char buf[4096];
+  ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+  return n < 0 ? "?" : std::string(buf, static_cast<size_t>(n));
+}
+
+// Pipe and socket names differ from run to run.
+std::string normalize_streams(const std::string& s) {
+  return std::regex_replace(s, std::regex(R"((pipe|socket):\[[0-9]+\])"), "stream");
+}
+
+// Descriptors above 2 that this test process was given open across exec:
+// the harness hands them on to the binary, and the binary to its children.
+std::string inherited_fds() {
+  std::string out;
+  for (int fd = 3; fd < 1024; ++fd) {
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) out += "fd " + std::to_string(fd) + " " + fd_target(fd) + "\n";
+  }
+  return normalize_streams(out);
+}
+
+// Runs c and checks standard output, standard error and the status as
+// expect_case does, and the fakes' records (file names relative to @TMP@).
+void expect_run(const Case& c, const std::string& expect_records) {
+  BLACKBOX_REQUIRE();
+  SCOPED_TRACE("case: " + c.name);
+  blackbox::Result r = blackbox::run_case(c);
+  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
+  ASSERT_EQ(r.failure, "") << r.setup_log;
+  const auto expand = [&](const std::string& s) {
+    return replace_all(replace_all(replace_all(s, "@BIN@", r.tmp + "/bin"), "@TMP@", r.tmp), "@HOME@", r.home);
+  };
+  std::string records = normalize_streams(r.setup_log);
+  records = std::regex_replace(records, std::regex(R"(\(kept [^\n]*\)\n)"), "");
+  EXPECT_EQ(r.out, expand(c.expect_stdout));
+  EXPECT_EQ(r.err, expand(c.expect_stderr));
+  EXPECT_EQ(r.status, c.expect_status);
+  EXPECT_EQ(records, expand(replace_all(expect_records, "@INHERITED@", inherited_fds())));
+}
+
+TEST(Commands, MountWithoutEditorStartsOnlySshfs) {
+  Case c = web_case("no -e", false);
+  c.setup = install("@BIN@", "sshfs") + install("@BIN@", "subl");
+  c.expect_stdout = kReport;
+  c.expect_line_writes = true;
+  expect_run(c, record("bin/sshfs.record", sshfs_argv()));
+}
+
+TEST(Commands, EditorRunsAfterTheMount) {
+  Case c = web_case("-e", true);
+  c.setup = install("@BIN@", "sshfs", "out sshfs ran\nerr sshfs says\n") + install("@BIN@", "subl", "out subl ran\n");
+  c.expect_stdout = kReport + "sshfs ran\nsubl ran\n";
+  c.expect_stderr = "sshfs says\n";
+  expect_run(c, record("bin/sshfs.record", sshfs_argv()) +
+                    record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
+}
+
+TEST(Commands, ProgramNotFound) {
+  struct Row {
+    std::string name;
+    std::optional<std::vector<std::string>> env;
+    bool editor;
+    std::string setup, out, records;
+  };
+  const Row rows[] = {
+      {"empty PATH directory", std::nullopt, false, "", kMountFailed + kSshfsNotFound, ""},
+      {"PATH unset, -e", std::vector<std::string>{"HOME=@HOME@"}, true, install("@BIN@", "sshfs") + install("@BIN@", "subl"),
+       kMountFailed + kSshfsNotFound + kEditorFailed + kSublNotFound, ""},
+      {"PATH empty", std::vector<std::string>{"HOME=@HOME@", "PATH="}, false, install("@BIN@", "sshfs"),
+       kMountFailed + kSshfsNotFound, ""},
+      {"no subl, -e", std::nullopt, true, install("@BIN@", "sshfs"), kEditorFailed + kSublNotFound,
+       record("bin/sshfs.record", sshfs_argv())},
+  };
+  for (const Row& row : rows) {
+    Case c = web_case(row.name, row.editor);
+    c.env = row.env;
+    c.setup = row.setup;
+    c.expect_stdout = kReport + row.out;
+    c.expect_status = 1;
+    c.expect_line_writes = true;
+    expect_run(c, row.records);
+  }
+}
+
+TEST(Commands, EmptyPathEntryFindingTheWorkingDirectoryIsRefused) {
+  Case c = web_case("PATH=:@BIN@", true);
+  c.env = {"HOME=@HOME@", "PATH=:@BIN@"};
+  c.cwd = "@TMP@/cwd";
+  // subl is not in the working directory, so the search goes on to @BIN@.
+  c.setup = install("@TMP@/cwd", "sshfs") + install("@BIN@", "sshfs") + install("@BIN@", "subl");
+  c.expect_stdout =
+      kReport + kMountFailed + "exec: \"sshfs\": cannot run executable found relative to current directory\n";
+  c.expect_status = 1;
+  expect_run(c, record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}, {"HOME=@HOME@", "PATH=:@BIN@"}));
+}
+
+TEST(Commands, DirectoriesAndNonExecutablesAreSkipped) {
+  Case c = web_case("skipped candidates", false);
+  c.env = {"HOME=@HOME@", "PATH=@TMP@/dir:@TMP@/plain:@BIN@"};
+  c.setup = "mkdir -p @TMP@/dir/sshfs\n" + install("@TMP@/plain", "sshfs") + "chmod 644 @TMP@/plain/sshfs\n" +
+            install("@BIN@", "sshfs");
+  c.expect_stdout = kReport;
+  expect_run(c, record("bin/sshfs.record", sshfs_argv(), {"HOME=@HOME@", "PATH=@TMP@/dir:@TMP@/plain:@BIN@"}));
+}
+
+TEST(Commands, FailingCommandsReportAndTheRunGoesOn) {
+  struct Row {
+    std::string name, sshfs_control, subl_control, out;
+  };
+  const Row rows[] = {
+      {"sshfs exits 1", "out mounting\nerr refused\nexit 1\n", "out editing\n",
+       "mounting\n" + kMountFailed + "exit status 1\nediting\n"},
+      {"sshfs killed", "kill 9\n", "", kMountFailed + "signal: killed\n"},
+      {"subl exits 2", "", "exit 2\n", kEditorFailed + "exit status 2\n"},
+  };
+  for (const Row& row : rows) {
+    Case c = web_case(row.name, true);
+    c.setup = install("@BIN@", "sshfs", row.sshfs_control) + install("@BIN@", "subl", row.subl_control);
+    c.expect_stdout = kReport + row.out;
+    c.expect_stderr = row.sshfs_control.find("err refused") != std::string::npos ? "refused\n" : "";
+    c.expect_status = 1;
+    expect_run(c, record("bin/sshfs.record", sshfs_argv()) +
+                      record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
+  }
+}
+
+TEST(Commands, EmptyPortStaysAnArgument) {
+  Case c = web_case("Port 22x", false);
+  c.home_files[".ssh/config"] = kConfig + "  Port 22x\n";
+  c.setup = install("@BIN@", "sshfs");
+  c.expect_stdout = replace_all(kReport, "Port:\t\t 22\n", "Port:\t\t \n");
+  expect_run(c, record("bin/sshfs.record", sshfs_argv("")));
+}
+
+TEST(Commands, SpacesAndTildeArriveUnchanged) {
+  Case c = web_case("spaces", false);
+  c.home_files[".ssh/config"] = "Host web\n  HostName web1\n  User u\n  IdentityFile \"~/my keys/id rsa\"\n";
+  c.env = {"HOME=@TMP@/a ~b", "PATH=@BIN@"};
+  c.setup = "mkdir '@TMP@/a ~b'\n" + install("@BIN@", "sshfs");
+  c.expect_stdout = replace_all(replace_all(kReport, "~/.ssh/id_ed25519", "~/my keys/id rsa"), "@HOME@", "@TMP@/a ~b");
+  expect_run(c, record("bin/sshfs.record", sshfs_argv("22", "~/my keys/id rsa", "@TMP@/a ~b/Servers/web1"),
+                       {"HOME=@TMP@/a ~b", "PATH=@BIN@"}));
+}
+
+TEST(Commands, AlreadyMountedStillOpensTheEditor) {
+  Case c = web_case("already mounted", true);
+  c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/web1\"\n" +
+            install("@BIN@", "sshfs") + install("@BIN@", "subl");
+  c.expect_stdout = kReport + "!!! Already mounted\n";
+  expect_run(c, record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
+}
+
+TEST(Commands, ChildGetsTheEnvironmentWithoutDuplicates) {
+  Case c = web_case("duplicate names", false);
+  c.env = {"A=1", "HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x", "B=x"};
+  c.setup = install("@BIN@", "sshfs");
+  c.expect_stdout = kReport;
+  expect_run(c, record("bin/sshfs.record", sshfs_argv(), {"HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x"}));
+}
+
+// The real sshfs must accept the command line: it gets as far as starting
+// ssh with the port, identity file and destination, and fails only because
+// nothing listens on port 1 of 127.0.0.1.
+TEST(Commands, RealSshfsAcceptsTheCommandLine) {
+  struct stat st;
+  if (::stat("/usr/bin/sshfs", &st) != 0) GTEST_SKIP() << "sshfs is not installed (/usr/bin/sshfs)";
+  if (::stat("/usr/bin/ssh", &st) != 0) GTEST_SKIP() << "ssh is not installed (/usr/bin/ssh)";
+  BLACKBOX_REQUIRE();
+  Case c;
+  c.name = "real sshfs";
+  c.argv = {"hostmount", "local"};
+  c.home_files[".ssh/config"] = "Host local\n  HostName 127.0.0.1\n  Port 1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
+  c.setup =
+      "ln -s /usr/bin/sshfs @BIN@/sshfs\n"
+      "printf '#!/bin/sh\\nfor a; do printf \"[%%s]\\\\n\" \"$a\"; done > @TMP@/ssh.args\\nexec /usr/bin/ssh \"$@\"\\n' "
+      "> @BIN@/ssh\nchmod 755 @BIN@/ssh\n";
+  c.teardown = "cat @TMP@/ssh.args";
+  blackbox::Result r = blackbox::run_case(c);
+  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
+  ASSERT_EQ(r.failure, "") << r.setup_log;
+  const std::string mount = r.home + "/Servers/127.0.0.1";
+  const std::string report = "Hostname:\t 127.0.0.1\nUser:\t\t u\nPort:\t\t 1\nIfile:\t\t ~/.ssh/id_ed25519\nMount:\t\t " +
+                             mount + "\n---\n" + kMountFailed + "exit status ";
+  EXPECT_EQ(r.out.substr(0, report.size()), report);
+  EXPECT_TRUE(std::regex_match(r.out.substr(std::min(report.size(), r.out.size())), std::regex("[1-9][0-9]*\n")))
+      << r.out;
+  EXPECT_EQ(r.status, 1);
+  std::string lower = r.err;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(lower.find("usage"), std::string::npos) << r.err;
+  EXPECT_EQ(lower.find("unknown option"), std::string::npos) << r.err;
+  for (const char* arg : {"[-oPort=1]\n", "[-oIdentityFile=~/.ssh/id_ed25519]\n", "[u@127.0.0.1]\n"})
+    EXPECT_NE(r.setup_log.find(arg), std::string::npos) << "ssh was not started with " << arg << r.setup_log;
+}
+
+}  // namespace
