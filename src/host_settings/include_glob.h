@@ -1,0 +1,23 @@
+// Expanding the file-name patterns of Include lines. In each element of the
+// path, "*" matches any run of characters, "?" any one character, "[...]"
+// one character of a set (ranges like "a-z", negated by a leading "^"), and
+// a backslash makes the next character ordinary, inside a set too. Names
+// that begin with "." match like any other.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+// Appends the paths that match the pattern: within each directory in byte
+// order. A pattern without special characters is taken when something
+// exists there. A malformed pattern is an error even when nothing could
+// match it; a directory that cannot be listed gives no matches.
+MaybeError expand_include_pattern(std::string_view pattern, std::vector<std::string>& matches);
+
+// Whether one path element's pattern matches a name; nullopt when the
+// pattern is malformed.
+std::optional<bool> file_name_matches(std::string_view pattern, std::string_view name);
