@@ -1,4 +1,228 @@
-// Black-box cases: mount_state.
+// The mount directory and the mount state: real mounts made inside each
+// case's private namespace, then the whole output of a run.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
+
+namespace {
+
+using blackbox::Case;
+
+const std::string kConfig = "Host web\n HostName web1\n User u\n Port 2222\n IdentityFile /k\n";
+
+std::string report(const std::string& mount) {
+  return "Hostname:\t web1\nUser:\t\t u\nPort:\t\t 2222\nIfile:\t\t /k\nMount:\t\t " + mount + "\n---\n";
+}
+
+// An sshfs that succeeds silently, for runs that go on to mount.
+const std::string kFakeSshfs = "printf '#!/bin/sh\\nexit 0\\n' > @BIN@/sshfs; chmod +x @BIN@/sshfs\n";
+
+Case mount_case(const std::string& name) {
+  Case c;
+  c.name = name;
+  c.argv = {"hostmount", "web"};
+  c.home_files[".ssh/config"] = kConfig;
+  c.expect_line_writes = true;
+  return c;
+}
+
+// Runs c and checks its output, status and what setup and teardown printed.
+void expect_case_and_log(const Case& c, const std::string& expect_log) {
+  BLACKBOX_REQUIRE();
+  SCOPED_TRACE("case: " + c.name);
+  blackbox::Result r = blackbox::run_case(c);
+  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
+  ASSERT_EQ(r.failure, "") << r.setup_log;
+  auto expand = [&](std::string s) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"@HOME@", r.home}, {"@TMP@", r.tmp}})
+      for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+    return s;
+  };
+  EXPECT_EQ(r.out, expand(c.expect_stdout));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, c.expect_status);
+  EXPECT_EQ(r.setup_log, expand(expect_log));
+}
+
+std::string find_program(const std::string& name) {
+  for (const char* dir : {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
+    const std::string path = std::string(dir) + "/" + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+TEST(MountState, Mounted) {
+  struct Row {
+    std::string name, setup;
+  };
+  const Row rows[] = {
+      {"tmpfs", "mkdir -p @HOME@/Servers/web1\nmount -t tmpfs none @HOME@/Servers/web1\n"},
+      {"bind mount", "mkdir -p @HOME@/Servers/web1 @TMP@/src\nmount --bind @TMP@/src @HOME@/Servers/web1\n"},
+      {"link to a mount point", "mkdir -p @HOME@/Servers @TMP@/target\nmount -t tmpfs none @TMP@/target\n"
+                                "ln -s @TMP@/target @HOME@/Servers/web1\n"},
+      {"relative link to a bind mount", "mkdir -p @HOME@/Servers/real @TMP@/src\n"
+                                        "mount --bind @TMP@/src @HOME@/Servers/real\nln -s real @HOME@/Servers/web1\n"},
+      {"link to the root", "mkdir -p @HOME@/Servers\nln -s / @HOME@/Servers/web1\n"},
+  };
+  for (const Row& row : rows) {
+    Case c = mount_case(row.name);
+    c.setup = row.setup;
+    c.teardown = "umount -l @HOME@/Servers/web1 @HOME@/Servers/real @TMP@/target 2>/dev/null || true\n";
+    c.expect_stdout = report("@HOME@/Servers/web1") + "!!! Already mounted\n";
+    blackbox::expect_case(c);
+  }
+}
+
+TEST(MountState, NotMounted) {
+  struct Row {
+    std::string name, setup;
+  };
+  const Row rows[] = {
+      {"plain directory", "mkdir -p @HOME@/Servers/web1\n"},
+      {"link to a plain directory", "mkdir -p @HOME@/Servers @TMP@/target\nln -s @TMP@/target @HOME@/Servers/web1\n"},
+      // The mount point of the parent does not make the child one.
+      {"inside a mount", "mkdir -p @HOME@/Servers\nmount -t tmpfs none @HOME@/Servers\n"},
+  };
+  for (const Row& row : rows) {
+    Case c = mount_case(row.name);
+    c.setup = kFakeSshfs + row.setup;
+    c.teardown = "umount -l @HOME@/Servers 2>/dev/null || true\n";
+    c.expect_stdout = report("@HOME@/Servers/web1");
+    blackbox::expect_case(c);
+  }
+}
+
+TEST(MountState, CreatesTheDirectoryUnderTheUmask) {
+  Case c = mount_case("fresh home");
+  c.setup = kFakeSshfs;
+  c.umask = 027;
+  c.teardown = "stat -c '%a %F %n' @HOME@/Servers @HOME@/Servers/web1\n";
+  c.expect_stdout = report("@HOME@/Servers/web1");
+  expect_case_and_log(c, "750 directory @HOME@/Servers\n750 directory @HOME@/Servers/web1\n");
+}
+
+TEST(MountState, FilesInTheWay) {
+  {
+    Case c = mount_case("regular file at the mount directory");
+    c.setup = kFakeSshfs + "mkdir -p @HOME@/Servers\necho data > @HOME@/Servers/web1\n";
+    c.teardown = "cat @HOME@/Servers/web1\n";
+    c.expect_stdout = report("@HOME@/Servers/web1");
+    expect_case_and_log(c, "data\n");
+  }
+  {
+    Case c = mount_case("regular file named Servers");
+    c.setup = kFakeSshfs + "echo data > @HOME@/Servers\n";
+    c.teardown = "cat @HOME@/Servers\n";
+    c.expect_stdout = report("@HOME@/Servers/web1") + "is_mounted() failed with not a directory\n";
+    expect_case_and_log(c, "data\n");
+  }
+}
+
+// HOME is used as it stands; the query judges the cleaned absolute path.
+TEST(MountState, HomeAsGiven) {
+  {
+    Case c = mount_case("trailing slash, mounted");
+    c.env = std::vector<std::string>{"HOME=@HOME@/", "PATH=@BIN@"};
+    c.setup = "mkdir -p @HOME@/Servers/web1\nmount -t tmpfs none @HOME@/Servers/web1\n";
+    c.teardown = "umount -l @HOME@/Servers/web1\n";
+    c.expect_stdout = report("@HOME@//Servers/web1") + "!!! Already mounted\n";
+    blackbox::expect_case(c);
+  }
+  {
+    Case c = mount_case("trailing slash, handed to sshfs");
+    c.env = std::vector<std::string>{"HOME=@HOME@/", "PATH=@BIN@"};
+    c.setup = "printf '#!/bin/sh\\nfor a; do last=$a; done\\necho \"sshfs got $last\"\\n' > @BIN@/sshfs\n"
+              "chmod +x @BIN@/sshfs\n";
+    c.teardown = "stat -c '%F' @HOME@/Servers/web1\n";
+    c.expect_line_writes = false;  // the fake's echo is not ours to judge
+    c.expect_stdout = report("@HOME@//Servers/web1") + "sshfs got @HOME@//Servers/web1\n";
+    expect_case_and_log(c, "directory\n");
+  }
+  {
+    Case c = mount_case("relative, created");
+    c.env = std::vector<std::string>{"HOME=rel", "PATH=@BIN@"};
+    c.cwd = "@TMP@";
+    c.setup = kFakeSshfs;
+    c.teardown = "stat -c '%F' @TMP@/rel/Servers/web1\n";
+    c.expect_stdout = report("rel/Servers/web1");
+    expect_case_and_log(c, "directory\n");
+  }
+  {
+    Case c = mount_case("relative, mounted");
+    c.env = std::vector<std::string>{"HOME=rel", "PATH=@BIN@"};
+    c.cwd = "@TMP@";
+    c.setup = "mkdir -p @TMP@/rel/Servers/web1\nmount -t tmpfs none @TMP@/rel/Servers/web1\n";
+    c.teardown = "umount -l @TMP@/rel/Servers/web1\n";
+    c.expect_stdout = report("rel/Servers/web1") + "!!! Already mounted\n";
+    blackbox::expect_case(c);
+  }
+}
+
+// As an unprivileged user, so that nothing can be created at /Servers.
+TEST(MountState, HomeUnsetOrEmpty) {
+  if (::access("/Servers", F_OK) == 0) GTEST_SKIP() << "/Servers exists on this machine";
+  for (const auto& env : {std::vector<std::string>{"PATH=@BIN@"}, std::vector<std::string>{"HOME=", "PATH=@BIN@"}}) {
+    Case c = mount_case(env.size() == 1 ? "HOME unset" : "HOME empty");
+    c.env = env;
+    c.uid = 65534;
+    c.gid = 65534;
+    c.setup = kFakeSshfs;
+    c.teardown = "test ! -e /Servers || echo '/Servers was created'\n";
+    c.expect_stdout = "$HOME is not defined\n" + report("/Servers/web1") +
+                      "is_mounted() failed with lstat /Servers: no such file or directory\n";
+    expect_case_and_log(c, "");
+  }
+}
+
+// An sshfs mount whose daemon was killed answers "transport endpoint is not
+// connected": reported, and the run goes on to mount again.
+TEST(MountState, StaleFuseMount) {
+  const std::string sshfs = find_program("sshfs");
+  if (sshfs.empty()) GTEST_SKIP() << "sshfs is not installed";
+  if (::access("/usr/lib/openssh/sftp-server", X_OK) != 0) GTEST_SKIP() << "/usr/lib/openssh/sftp-server is missing";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not usable";
+  Case c = mount_case("stale sshfs mount");
+  // The stand-in for ssh ignores its arguments and serves SFTP locally.
+  c.setup = kFakeSshfs +
+            "mkdir -p @HOME@/Servers/web1 @TMP@/remote\n"
+            "printf '#!/bin/sh\\nexec /usr/lib/openssh/sftp-server\\n' > @TMP@/fake-ssh; chmod +x @TMP@/fake-ssh\n"
+            "sshfs -f -o ssh_command=@TMP@/fake-ssh x:@TMP@/remote @HOME@/Servers/web1 </dev/null >/dev/null 2>&1 &\n"
+            "pid=$!\n"
+            "i=0; until mountpoint -q @HOME@/Servers/web1; do\n"
+            "  i=$((i+1)); [ $i -le 200 ] || { echo 'sshfs did not mount'; exit 1; }; sleep 0.05\n"
+            "done\n"
+            "kill -9 $pid\n"
+            // The kernel notices the dead daemon only after a moment.
+            "i=0; until stat @HOME@/Servers/web1 2>&1 | grep -q 'Transport endpoint is not connected'; do\n"
+            "  i=$((i+1)); [ $i -le 200 ] || { echo 'the mount did not go stale'; exit 1; }; sleep 0.05\n"
+            "done\n";
+  c.teardown = "umount -l @HOME@/Servers/web1\n";
+  c.expect_stdout = report("@HOME@/Servers/web1") +
+                    "is_mounted() failed with lstat @HOME@/Servers/web1: transport endpoint is not connected\n";
+  expect_case_and_log(c, "");
+}
+
+// The quick tests settle a tmpfs mount and a plain directory: the mount table
+// is never opened.
+TEST(MountState, MountTableNotReadWhenTheQuickTestsAnswer) {
+  const std::string strace = find_program("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  Case c = mount_case("traced");
+  c.home_files[".ssh/config"] = kConfig + "Host plain\n HostName web2\n User u\n IdentityFile /k\n";
+  std::string traced_run;
+  for (const std::string host : {"web", "plain"})
+    traced_run += "env -i HOME=@HOME@ PATH=@BIN@ " + strace + " -f -qq -e trace=openat,openat2 -o @TMP@/trace-" + host +
+                  " " + blackbox::binary_path() + " " + host + " >/dev/null\n"
+                  "grep -q 'openat2(.*RESOLVE_NO_XDEV' @TMP@/trace-" + host + " && echo '" + host + ": openat2'\n"
+                  "grep mountinfo @TMP@/trace-" + host + " || true\n";
+  c.setup = kFakeSshfs + "mkdir -p @HOME@/Servers/web1 @HOME@/Servers/web2\n"
+            "mount -t tmpfs none @HOME@/Servers/web1\n" + traced_run;
+  c.teardown = "umount -l @HOME@/Servers/web1\n";
+  c.expect_stdout = report("@HOME@/Servers/web1") + "!!! Already mounted\n";
+  expect_case_and_log(c, "web: openat2\nplain: openat2\n");
+}
+
+}  // namespace
