@@ -1,0 +1,1 @@
+"""Pieces of the hostmount benchmark; bench/run puts them together."""

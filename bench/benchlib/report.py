@@ -1,0 +1,142 @@
+"""The benchmark's table: the goals first, then the measurements behind them."""
+
+WHOLE_RUN_LIMIT = 1.3  # times the floor
+SSH_SPEEDUP = 10  # times faster than ssh -G at 10,000 sections
+GROWTH_LIMIT = 1.25  # cost per section at the larger size over the smaller
+MEMORY_FACTOR = 2  # peak memory: this many times the configuration, plus the empty run's
+
+
+def ms(t):
+    return f"{t.ms:.2f} ms [{t.p25_ns / 1e6:.2f}–{t.p75_ns / 1e6:.2f}]"
+
+
+def mib(kb):
+    return f"{kb / 1024:.1f} MiB"
+
+
+def count(n):
+    return f"{n:,}"
+
+
+def yes(ok):
+    return "yes" if ok else "**no**"
+
+
+class Table:
+    def __init__(self):
+        self.goals = []  # (goal, measured, target, met)
+        self.sections = []  # (heading, markdown lines)
+        self.problems = []
+        self.annotation = ""
+        self.resolved = []  # (case, tool timing, ssh timing, instructions)
+
+    def wrong(self, text):
+        self.problems.append(text)
+
+    def all_met(self):
+        return not self.problems and all(g[3] for g in self.goals)
+
+    def whole_run(self, whole, floor, empty):
+        self.whole, self.empty = whole, empty
+        ratio = whole.median_ns / floor.median_ns
+        self.goals.append(("whole run, over the floor", f"{ratio:.2f}×", f"≤ {WHOLE_RUN_LIMIT}×",
+                           ratio <= WHOLE_RUN_LIMIT))
+        self.sections.append(("1. Whole run against the floor (no-op sshfs on PATH)", [
+            "| Run | median [p25–p75] | runs | peak memory | status |",
+            "|---|---|---|---|---|",
+            f"| floor: starts the no-op and waits | {ms(floor)} | {floor.runs} | {mib(floor.maxrss_kb)} | {floor.status} |",
+            f"| hostmount, one-section configuration, runs the no-op sshfs | {ms(whole)} | {whole.runs} "
+            f"| {mib(whole.maxrss_kb)} | {whole.status} |",
+            f"| hostmount, empty configuration (stops: no host name) | {ms(empty)} | {empty.runs} "
+            f"| {mib(empty.maxrss_kb)} | {empty.status} |",
+            "",
+            f"Ratio whole run / floor: **{ratio:.2f}×**.",
+        ]))
+
+    def resolve(self, case, tool, ssh, instructions):
+        self.resolved.append((case, tool, ssh, instructions))
+        if case.name == "sections-10000":
+            speedup = ssh.median_ns / tool.median_ns
+            self.goals.append(("resolving at 10,000 sections, faster than ssh -G", f"{speedup:.1f}×",
+                               f"≥ {SSH_SPEEDUP}×", speedup >= SSH_SPEEDUP))
+
+    def growth(self, base, base_instructions):
+        """Cost per section above the one-section run, at each size."""
+        rows = ["| Configuration | sections | size | time per section | instructions per section |",
+                "|---|---|---|---|---|"]
+        per = {}
+        for case, tool, _, ir in self.resolved:
+            t = (tool.median_ns - base.median_ns) / case.sections
+            i = (ir - base_instructions) / case.sections
+            per[case.name] = (t, i)
+            rows.append(f"| {case.name} | {count(case.sections)} | {count(case.config_bytes())} B "
+                        f"| {t:.0f} ns | {i:,.0f} |")
+        for small, large in ((1_000, 10_000), (10_000, 100_000)):
+            a, b = per[f"sections-{small}"], per[f"sections-{large}"]
+            # Below 10,000 sections the time per section is lost in the noise
+            # of a process start; instructions are exact at every size.
+            if small >= 10_000:
+                rt = b[0] / a[0] if a[0] > 0 else float("inf")
+                self.goals.append((f"linear: time per section, {count(large)} over {count(small)}", f"{rt:.2f}",
+                                   f"≤ {GROWTH_LIMIT}", rt <= GROWTH_LIMIT))
+            ri = b[1] / a[1] if a[1] > 0 else float("inf")
+            self.goals.append((f"linear: instructions per section, {count(large)} over {count(small)}",
+                               f"{ri:.2f}", f"≤ {GROWTH_LIMIT}", ri <= GROWTH_LIMIT))
+        self.growth_rows = rows
+
+    def memory(self, empty):
+        worst = None
+        for case, tool, _, _ in self.resolved:
+            allowed = MEMORY_FACTOR * case.config_bytes() / 1024 + empty.maxrss_kb
+            share = tool.maxrss_kb / allowed
+            if worst is None or share > worst[0]:
+                worst = (share, case, tool.maxrss_kb, allowed)
+        share, case, peak, allowed = worst
+        self.goals.append((f"peak memory ≤ {MEMORY_FACTOR} × configuration + empty run (closest: {case.name})",
+                           mib(peak), f"≤ {mib(allowed)}", share <= 1))
+
+    def mount_state(self, few, many, calls, before, after):
+        mounted_few, unmounted_few = few
+        mounted, mp_mounted, unmounted, mp_unmounted = many
+        opened = calls["mounted"][1] or calls["unmounted"][1]
+        self.goals.append((f"mount table not opened ({count(after)} mounts, mounted and unmounted)",
+                           "opened" if opened else "not opened", "not opened", not opened))
+        rows = [
+            f"Mount table: {count(before)} entries before, {count(after)} with the added mounts.",
+            "",
+            "| Directory | hostmount, few mounts | hostmount, many mounts | mountpoint -q, many mounts "
+            "| mountpoint / hostmount | system calls: hostmount / mountpoint | mount table read: hostmount / mountpoint |",
+            "|---|---|---|---|---|---|---|",
+        ]
+        for name, f, t, m in (("mounted", mounted_few, mounted, mp_mounted),
+                              ("unmounted", unmounted_few, unmounted, mp_unmounted)):
+            mine, theirs = calls[name], calls[f"mountpoint {name}"]
+            rows.append(f"| {name} | {ms(f)} | {ms(t)} | {ms(m)} | {m.median_ns / t.median_ns:.2f}× "
+                        f"| {mine[0]} / {theirs[0]} | {'yes' if mine[1] else 'no'} / {'yes' if theirs[1] else 'no'} |")
+        rows += ["", "hostmount's whole run is timed: with the mounted directory it reports and ends, with the "
+                 "unmounted one it also runs the no-op sshfs. System calls are counted with `strace -f -c`, "
+                 "children included."]
+        self.mount_rows = rows
+
+    def render(self, machine, revision):
+        out = [f"Machine: {machine}. Tool: {revision}.", "", "### Goals", "",
+               "| Goal | measured | target | met |", "|---|---|---|---|"]
+        out += [f"| {g} | {m} | {t} | {yes(ok)} |" for g, m, t, ok in self.goals]
+        for heading, lines in self.sections:
+            out += ["", f"### {heading}", ""] + lines
+        out += ["", "### 2. Resolving the last section, against `ssh -G`", "",
+                "| Configuration | size | hostmount | ssh -G | ssh -G / hostmount | peak: hostmount / ssh -G "
+                "| instructions (callgrind) |",
+                "|---|---|---|---|---|---|---|"]
+        for case, tool, ssh, ir in self.resolved:
+            out.append(f"| {case.name} | {count(case.config_bytes())} B | {ms(tool)} | {ms(ssh)} "
+                       f"| {ssh.median_ns / tool.median_ns:.1f}× | {mib(tool.maxrss_kb)} / {mib(ssh.maxrss_kb)} "
+                       f"| {count(ir)} |")
+        out += ["", "Cost per section, above the one-section run:", ""] + self.growth_rows
+        out += ["", "### 3. Mount state", ""] + self.mount_rows
+        if self.problems:
+            out += ["", "### Wrong answers (the figures above do not count)", ""]
+            out += [f"- {p}" for p in self.problems]
+        if self.annotation:
+            out += ["", "### callgrind_annotate, 10,000 sections", "", "```", self.annotation.rstrip(), "```"]
+        return "\n".join(out)
