@@ -1,0 +1,23 @@
+#!/bin/bash
+# Installs the build tree into a DESTDIR and checks the list of files.
+# Usage: install_test.sh BUILD_DIR PREFIX ZSH_COMPLETION_DIR
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+
+build=$1 prefix=$2 zsh_dir=$3
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+
+DESTDIR=$tmp/root cmake --install "$build" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
+
+manpage=share/man/man1/hostmount.1.gz
+command -v gzip >/dev/null || manpage=share/man/man1/hostmount.1
+want=$(printf '%s\n' "$prefix/bin/hostmount" "$prefix/$manpage" \
+  "$prefix/share/bash-completion/completions/hostmount" "$prefix/$zsh_dir/_hostmount" | sort)
+got=$(cd "$tmp/root" && find . ! -type d | sed 's|^\.||' | sort)
+if [[ $got != "$want" ]]; then
+  echo "installed files:"; echo "$got"; echo "expected:"; echo "$want"
+  exit 1
+fi
+[[ -x $tmp/root$prefix/bin/hostmount ]] || { echo "the binary is not executable"; exit 1; }
+echo "ok: $(echo "$got" | wc -l) files"
