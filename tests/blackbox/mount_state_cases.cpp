@@ -195,8 +195,9 @@ TEST(MountState, StaleFuseMount) {
             "  i=$((i+1)); [ $i -le 200 ] || { echo 'sshfs did not mount'; exit 1; }; sleep 0.05\n"
             "done\n"
             "kill -9 $pid\n"
-            // The kernel notices the dead daemon only after a moment.
-            "i=0; until stat @HOME@/Servers/web1 2>&1 | grep -q 'Transport endpoint is not connected'; do\n"
+            // The kernel keeps answering from its cached attributes for up to
+            // a second; poll with the same plain stat the tool makes.
+            "i=0; while [ -e @HOME@/Servers/web1 ]; do\n"
             "  i=$((i+1)); [ $i -le 200 ] || { echo 'the mount did not go stale'; exit 1; }; sleep 0.05\n"
             "done\n";
   c.teardown = "umount -l @HOME@/Servers/web1\n";
