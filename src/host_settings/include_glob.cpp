@@ -1,0 +1,216 @@
+#include "host_settings/include_glob.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "common/utf8.h"
+
+namespace {
+
+struct CharRange {
+  char32_t lo, hi;
+};
+
+enum class Kind { literal, any_char, any_run, set };
+
+// One item of an element pattern; every kind but any_run stands for exactly
+// one character.
+struct Item {
+  Kind kind;
+  char32_t c = 0;  // literal
+  bool negated = false;
+  size_t first_range = 0, ranges = 0;  // set: into ElementPattern::ranges
+};
+
+struct ElementPattern {
+  std::string text;
+  bool plain = false;  // no special character: the text is the name itself
+  std::vector<Item> items;
+  std::vector<CharRange> ranges;
+  size_t single_items = 0;  // the least number of characters a match has
+};
+
+bool has_special(std::string_view s) { return s.find_first_of("*?[\\") != std::string_view::npos; }
+
+// Reads one character of a set at pos: "-" and "]" cannot stand there
+// unescaped.
+bool range_char(std::string_view p, size_t& pos, char32_t& c) {
+  if (pos == p.size() || p[pos] == '-' || p[pos] == ']') return false;
+  if (p[pos] == '\\' && ++pos == p.size()) return false;
+  const Utf8Char u = decode_utf8(p, pos);
+  c = u.code_point;
+  pos += u.length;
+  return true;
+}
+
+bool compile_element(std::string_view p, ElementPattern& out) {
+  out.text = p;
+  out.plain = !has_special(p);
+  for (size_t pos = 0; pos < p.size();) {
+    if (p[pos] == '*') {
+      ++pos;
+      if (out.items.empty() || out.items.back().kind != Kind::any_run) out.items.push_back({Kind::any_run});
+      continue;
+    }
+    ++out.single_items;
+    if (p[pos] == '?') {
+      ++pos;
+      out.items.push_back({Kind::any_char});
+    } else if (p[pos] == '[') {
+      Item set{Kind::set};
+      set.first_range = out.ranges.size();
+      if (++pos < p.size() && p[pos] == '^') {
+        set.negated = true;
+        ++pos;
+      }
+      for (;;) {
+        if (pos < p.size() && p[pos] == ']' && set.ranges > 0) {
+          ++pos;
+          break;
+        }
+        CharRange r;
+        if (!range_char(p, pos, r.lo)) return false;
+        r.hi = r.lo;
+        if (pos < p.size() && p[pos] == '-' && !range_char(p, ++pos, r.hi)) return false;
+        out.ranges.push_back(r);
+        ++set.ranges;
+      }
+      out.items.push_back(set);
+    } else {
+      if (p[pos] == '\\' && ++pos == p.size()) return false;
+      const Utf8Char u = decode_utf8(p, pos);
+      pos += u.length;
+      out.items.push_back({Kind::literal, u.code_point});
+    }
+  }
+  return true;
+}
+
+bool item_matches(const ElementPattern& e, const Item& item, char32_t c) {
+  switch (item.kind) {
+    case Kind::literal:
+      return c == item.c;
+    case Kind::any_char:
+      return true;
+    case Kind::set: {
+      bool in = false;
+      for (size_t i = item.first_range; i < item.first_range + item.ranges; ++i)
+        in = in || (e.ranges[i].lo <= c && c <= e.ranges[i].hi);
+      return in != item.negated;
+    }
+    case Kind::any_run:
+      break;
+  }
+  return false;
+}
+
+// Every item but a run takes one character, so going back to the last run
+// and letting it take one more is enough: no deeper backtracking is needed.
+bool element_matches(const ElementPattern& e, std::string_view name) {
+  std::u32string chars;
+  for (size_t pos = 0; pos < name.size();) {
+    const Utf8Char u = decode_utf8(name, pos);
+    chars += u.code_point;
+    pos += u.length;
+  }
+  if (e.single_items > chars.size()) return false;
+  const size_t none = e.items.size();
+  size_t i = 0, j = 0, run = none, run_j = 0;
+  while (j < chars.size()) {
+    if (i < e.items.size() && e.items[i].kind == Kind::any_run) {
+      run = i++;
+      run_j = j;
+    } else if (i < e.items.size() && item_matches(e, e.items[i], chars[j])) {
+      ++i;
+      ++j;
+    } else if (run != none) {
+      i = run + 1;
+      j = ++run_j;
+    } else {
+      return false;
+    }
+  }
+  while (i < e.items.size() && e.items[i].kind == Kind::any_run) ++i;
+  return i == e.items.size();
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The names in a directory in byte order, without "." and ".."; none when
+// it cannot be listed.
+std::vector<std::string> list_directory(const std::string& dir) {
+  std::vector<std::string> names;
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    ::close(fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::optional<bool> file_name_matches(std::string_view pattern, std::string_view name) {
+  ElementPattern e;
+  if (!compile_element(pattern, e)) return std::nullopt;
+  return element_matches(e, name);
+}
+
+MaybeError expand_include_pattern(std::string_view pattern, std::vector<std::string>& matches) {
+  if (!has_special(pattern)) {
+    if (exists(std::string(pattern))) matches.emplace_back(pattern);
+    return std::nullopt;
+  }
+  // The elements between slashes; a trailing slash leaves an empty last
+  // element, so that only directories match.
+  std::vector<ElementPattern> elements;
+  for (size_t pos = pattern[0] == '/' ? 1 : 0; pos <= pattern.size();) {
+    const size_t end = std::min(pattern.find('/', pos), pattern.size());
+    const std::string_view text = pattern.substr(pos, end - pos);
+    if (!text.empty() || end == pattern.size()) {
+      elements.emplace_back();
+      if (!compile_element(text, elements.back())) return Error{"malformed pattern: " + std::string(pattern)};
+    }
+    pos = end + 1;
+  }
+
+  std::vector<std::string> paths = {pattern[0] == '/' ? "/" : ""};
+  for (const ElementPattern& e : elements) {
+    std::vector<std::string> next;
+    for (const std::string& dir : paths) {
+      if (e.plain) {
+        next.push_back(join(dir, e.text));
+        continue;
+      }
+      for (const std::string& name : list_directory(dir))
+        if (element_matches(e, name)) next.push_back(join(dir, name));
+    }
+    paths = std::move(next);
+    if (paths.empty()) return std::nullopt;
+  }
+  // Names from a listing exist; a plain last element still has to.
+  for (std::string& path : paths)
+    if (!elements.back().plain || exists(path)) matches.push_back(std::move(path));
+  return std::nullopt;
+}
