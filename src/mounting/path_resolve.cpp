@@ -88,13 +88,14 @@ ResolvedPath resolve_path(const std::string& path) {
 
     if (++links > kMaxLinksFollowed) return {"", system_error("", candidate, ELOOP)};
     int err = 0;
-    const std::string target = read_link(candidate, err);
+    std::string target = read_link(candidate, err);
     if (err != 0) return {"", system_error("readlink", candidate, err)};
     // The target takes the link's place; a relative one starts from dest,
     // the directory that holds the link.
-    rest = target + rest.substr(end);
-    pos = 0;
     if (!target.empty() && target[0] == '/') dest = "/";
+    target.append(rest, end);
+    rest = std::move(target);
+    pos = 0;
   }
 
   struct stat st;

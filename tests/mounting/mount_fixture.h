@@ -38,8 +38,11 @@ struct ScratchDir {
   }
   ~ScratchDir() {
     // FTW_MOUNT: never descend into something a child left mounted.
-    ::nftw(path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p), 0; }, 16,
-           FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    const auto remove_entry = [](const char* entry, const struct stat*, int, struct FTW*) {
+      ::remove(entry);
+      return 0;
+    };
+    ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
   }
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
