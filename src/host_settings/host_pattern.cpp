@@ -140,7 +140,7 @@ void step_up_to(Positions& s, size_t k, size_t cap) {
     }
     covered += shift;
   }
-  s.hi = std::min(s.hi + k, cap);
+  s.hi = hw * 64 + 63;  // settle clears what lies above cap
 }
 
 bool match_tokens(const std::vector<Token>& tokens, size_t literals, const PreparedAlias& a) {

@@ -1,0 +1,125 @@
+// File-name pattern expansion of Include paths.
+#include "host_settings/include_glob.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host_settings/temp_tree.h"
+
+namespace {
+
+struct NameRow {
+  std::string pattern, name;
+  bool matches;
+};
+
+TEST(IncludeGlob, NamePatterns) {
+  const NameRow rows[] = {
+      {"*", "a", true},
+      {"*", ".hidden", true},
+      {"*.conf", "x.conf", true},
+      {"*.conf", "x.conf.bak", false},
+      {"a*b*c", "abbbc", true},
+      {"a*b*c", "acb", false},
+      {"?", "a", true},
+      {"?", "", false},
+      {"?", "ab", false},
+      {"?", "\xC3\xA9", true},
+      {"[abc]", "b", true},
+      {"[abc]", "d", false},
+      {"[a-c]x", "bx", true},
+      {"[^a-c]", "d", true},
+      {"[^a-c]", "b", false},
+      {"[\\]]", "]", true},
+      {"[\\-]", "-", true},
+      {"[a\\-z]", "m", false},
+      {"[\xC3\xA0-\xC3\xBF]", "\xC3\xA9", true},
+      {"\\*", "*", true},
+      {"\\*", "a", false},
+      {"\\a", "a", true},
+      {"a]", "a]", true},
+      {"-", "-", true},
+  };
+  for (const NameRow& row : rows)
+    EXPECT_EQ(file_name_matches(row.pattern, row.name), std::optional<bool>(row.matches))
+        << "pattern \"" << row.pattern << "\" name \"" << row.name << "\"";
+}
+
+TEST(IncludeGlob, MalformedPatterns) {
+  for (const std::string pattern : {"[", "[a", "[]", "[]a]", "[^]", "[-a]", "[a-]", "[a-b-c]", "[\\", "a\\", "[a-\\"}) {
+    EXPECT_EQ(file_name_matches(pattern, "a"), std::nullopt) << pattern;
+    std::vector<std::string> matches;
+    // Malformed even where no directory exists to match in.
+    EXPECT_TRUE(expand_include_pattern("/nonexistent/" + pattern, matches)) << pattern;
+    EXPECT_TRUE(expand_include_pattern("/nonexistent/" + pattern + "/x*", matches)) << pattern;
+  }
+}
+
+TEST(IncludeGlob, Expansion) {
+  TempTree t;
+  ASSERT_FALSE(t.root().empty());
+  t.write("conf.d/b.conf", "");
+  t.write("conf.d/a.conf", "");
+  t.write("conf.d/.hidden", "");
+  t.write("conf.d/B.conf", "");
+  t.write("conf.d/\xC3\xA9.conf", "");
+  t.write("conf.d/sub/x", "");
+  t.write("d1/x", "");
+  t.write("d2/x", "");
+  t.write("d3/y", "");
+  t.write("star*", "");
+  const std::string r = t.root();
+  struct Row {
+    std::string pattern;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {r + "/conf.d/*",
+       {r + "/conf.d/.hidden", r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/sub",
+        r + "/conf.d/\xC3\xA9.conf"}},
+      {r + "/conf.d/*.conf", {r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/\xC3\xA9.conf"}},
+      {r + "/conf.d/[ab].conf", {r + "/conf.d/a.conf", r + "/conf.d/b.conf"}},
+      {r + "/conf.d/?.conf", {r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/\xC3\xA9.conf"}},
+      {r + "/d*/x", {r + "/d1/x", r + "/d2/x"}},      // wildcards in a directory; d3 has no x
+      {r + "/*/x", {r + "/d1/x", r + "/d2/x"}},  // conf.d has no x; star* is no directory
+      {r + "/*/sub/x", {r + "/conf.d/sub/x"}},
+      {r + "/d*/", {r + "/d1/", r + "/d2/", r + "/d3/"}},  // a trailing slash takes directories only
+      {r + "/star\\*", {r + "/star*"}},
+      {r + "/nothing*", {}},
+      {r + "/conf.d/a.conf", {r + "/conf.d/a.conf"}},     // no special characters: taken as it is
+      {r + "/conf.d/missing", {}},
+      {r + "/conf.d", {r + "/conf.d"}},
+      {r + "//conf.d//a*", {r + "/conf.d/a.conf"}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> matches;
+    EXPECT_FALSE(expand_include_pattern(row.pattern, matches)) << row.pattern;
+    EXPECT_EQ(matches, row.expected) << row.pattern;
+  }
+}
+
+TEST(IncludeGlob, LinksAndRelativePatterns) {
+  TempTree t;
+  ASSERT_FALSE(t.root().empty());
+  t.write("dir/a", "");
+  ASSERT_EQ(::symlink("nowhere", t.path("dir/dangling").c_str()), 0);
+  std::vector<std::string> matches;
+  // Something exists there, even if it leads nowhere: reading it fails later.
+  EXPECT_FALSE(expand_include_pattern(t.path("dir/dangling"), matches));
+  EXPECT_FALSE(expand_include_pattern(t.path("dir/d*"), matches));
+  EXPECT_EQ(matches, (std::vector<std::string>{t.path("dir/dangling"), t.path("dir/dangling")}));
+
+  // A relative pattern is taken from the working directory.
+  char cwd[4096];
+  ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(::chdir(t.root().c_str()), 0);
+  matches.clear();
+  EXPECT_FALSE(expand_include_pattern("dir/?", matches));
+  EXPECT_FALSE(expand_include_pattern("*/a", matches));
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(matches, (std::vector<std::string>{"dir/a", "dir/a"}));
+}
+
+}  // namespace
