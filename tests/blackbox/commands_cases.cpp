@@ -208,7 +208,7 @@ TEST(Commands, EmptyPortStaysAnArgument) {
 
 TEST(Commands, SpacesAndTildeArriveUnchanged) {
   Case c = web_case("spaces", false);
-  c.home_files[".ssh/config"] = "Host web\n  HostName web1\n  User u\n  IdentityFile \"~/my keys/id rsa\"\n";
+  c.home_files[".ssh/config"] = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/my keys/id rsa\n";
   c.env = {"HOME=@TMP@/a ~b", "PATH=@BIN@"};
   c.setup = "mkdir '@TMP@/a ~b'\n" + install("@BIN@", "sshfs");
   c.expect_stdout = replace_all(replace_all(kReport, "~/.ssh/id_ed25519", "~/my keys/id rsa"), "@HOME@", "@TMP@/a ~b");
