@@ -137,6 +137,28 @@ int run_script(const std::string& script, const Places& places, const std::strin
   return wait_with_deadline(pid, deadline);
 }
 
+// Puts a descriptor that fails every write in place of standard output.
+void replace_stdout(Case::Stdout kind) {
+  ::close(1);
+  if (kind == Case::Stdout::dev_full) {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd > 1) {
+      ::dup2(fd, 1);
+      ::close(fd);
+    }
+  } else if (kind == Case::Stdout::broken_pipe) {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      ::close(ends[0]);
+      if (ends[1] != 1) {
+        ::dup2(ends[1], 1);
+        ::close(ends[1]);
+      }
+    }
+    ::signal(SIGPIPE, SIG_DFL);
+  }
+}
+
 void report(int fd, const std::string& message) {
   [[maybe_unused]] ssize_t r = ::write(fd, message.data(), message.size());
 }
@@ -175,6 +197,7 @@ void report(int fd, const std::string& message) {
     int null_fd = ::open("/dev/null", O_RDONLY);
     ::dup2(null_fd, 0);
     ::close(null_fd);
+    if (c.stdout_as != Case::Stdout::captured) replace_stdout(c.stdout_as);
     ::umask(c.umask);
     const std::string cwd = places.expand(c.cwd);
     if (::chdir(cwd.c_str()) != 0) {

@@ -48,6 +48,12 @@ struct Case {
   std::string cwd = "@HOME@";  // the binary's working directory
   mode_t umask = 022;
 
+  // What the binary gets as standard output: the harness's pipe, or a
+  // descriptor that fails every write (nothing is captured then). For
+  // broken_pipe, SIGPIPE has its default action in the binary.
+  enum class Stdout { captured, closed, dev_full, broken_pipe };
+  Stdout stdout_as = Stdout::captured;
+
   std::string expect_stdout;
   std::string expect_stderr;
   int expect_status = 0;

@@ -1,0 +1,417 @@
+// What can go wrong around the tool: standard output that fails, broken
+// configuration files, hostile mount paths, a huge PATH, values full of
+// shell syntax, children that misbehave, and the descriptors that children
+// are given.
+//
+// The fake program (fake_command.cpp) stands in for sshfs and subl; it
+// records how it was started, and teardown prints every record.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "blackbox/harness.h"
+
+#ifndef FAKE_COMMAND
+#error "FAKE_COMMAND must name the fake sshfs and editor"
+#endif
+
+namespace {
+
+using blackbox::Case;
+
+const std::string kConfig = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
+const std::string kReport =
+    "Hostname:\t web1\nUser:\t\t u\nPort:\t\t 22\nIfile:\t\t ~/.ssh/id_ed25519\nMount:\t\t @HOME@/Servers/web1\n---\n";
+const std::string kNotFound = "Hostname not found in ~/.ssh_config\n";
+const std::string kPrintRecords =
+    "for f in \"$T\"/*/*.record; do [ -e \"$f\" ] || continue; echo \"== ${f#$T/}\"; cat \"$f\"; done";
+
+std::string install(const std::string& name) {
+  return "cp '" FAKE_COMMAND "' \"$T/bin/" + name + "\"\n";
+}
+
+// A run of alias web with the fakes for sshfs and subl in @BIN@.
+Case web_case(const std::string& name, std::vector<std::string> argv = {"hostmount", "-e", "web"}) {
+  Case c;
+  c.name = name;
+  c.argv = std::move(argv);
+  c.home_files[".ssh/config"] = kConfig;
+  c.setup = install("sshfs") + install("subl");
+  c.teardown = kPrintRecords;
+  return c;
+}
+
+std::vector<std::string> sshfs_args(const std::string& mount = "@HOME@/Servers/web1") {
+  return {"sshfs", "-p", "22", "-o", "IdentityFile=~/.ssh/id_ed25519,idmap=user,dir_cache=no", "u@web1:/", mount};
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  return s;
+}
+
+std::string expand(const blackbox::Result& r, const std::string& s) {
+  return replace_all(replace_all(replace_all(s, "@BIN@", r.tmp + "/bin"), "@TMP@", r.tmp), "@HOME@", r.home);
+}
+
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      out += s[i + 1] == 'n' ? '\n' : s[i + 1];
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Pipe and socket names differ from run to run.
+std::string normalize_streams(const std::string& s) {
+  return std::regex_replace(s, std::regex(R"((pipe|socket):\[[0-9]+\])"), "stream");
+}
+
+// How one fake was started, from its record.
+struct Start {
+  std::vector<std::string> args;
+  std::vector<std::string> fds;  // "fd <n> <target>", in descriptor order
+};
+
+// The starts of every fake, by record file (relative to @TMP@), in order.
+std::map<std::string, std::vector<Start>> starts(const std::string& log) {
+  std::map<std::string, std::vector<Start>> out;
+  std::istringstream lines(log);
+  std::string file;
+  bool open = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("== ", 0) == 0) {
+      file = line.substr(3);
+      open = false;
+    } else if (line == "end") {
+      open = false;
+    } else if (!file.empty()) {
+      if (!open) out[file].emplace_back();
+      open = true;
+      if (line.rfind("arg [", 0) == 0 && line.back() == ']') out[file].back().args.push_back(unescape(line.substr(5, line.size() - 6)));
+      if (line.rfind("fd ", 0) == 0) out[file].back().fds.push_back(normalize_streams(line));
+    }
+  }
+  return out;
+}
+
+std::string fd_target(int fd) {
+  char buf[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+  return n < 0 ? "?" : std::string(buf, static_cast<size_t>(n));
+}
+
+// Descriptors above 2 that this test process hands on across exec: the
+// binary gets them from the harness, and its children from the binary.
+std::vector<std::string> inherited_fds() {
+  std::vector<std::string> out;
+  for (int fd = 3; fd < 1024; ++fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) out.push_back(normalize_streams("fd " + std::to_string(fd) + " " + fd_target(fd)));
+  }
+  return out;
+}
+
+// What a child may see: 0 to 2 as given (an empty stdout_target when
+// descriptor 1 is closed) and what the harness itself passed on.
+std::vector<std::string> expected_fds(const std::string& stdout_target = "stream") {
+  std::vector<std::string> out = {"fd 0 /dev/null"};
+  if (!stdout_target.empty()) out.push_back("fd 1 " + stdout_target);
+  out.emplace_back("fd 2 stream");
+  for (const std::string& fd : inherited_fds()) out.push_back(fd);
+  return out;
+}
+
+// Runs c as `result`, skipping the test where cases cannot run.
+#define RUN_OR_SKIP(result, c)                                                \
+  BLACKBOX_REQUIRE();                                                         \
+  SCOPED_TRACE("case: " + (c).name);                                          \
+  const blackbox::Result result = blackbox::run_case(c);                      \
+  if (result.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << result.failure; \
+  ASSERT_EQ(result.failure, "") << result.setup_log
+
+// --- Standard output that fails ---------------------------------------------
+
+// Every write fails (closed descriptor, full device) or kills (a pipe whose
+// reader is gone). The run goes on without a word about it; a broken pipe
+// ends it by the default action of SIGPIPE at the first line, and nothing
+// else may end it abnormally.
+TEST(Faults, FailingStandardOutput) {
+  struct Row {
+    std::string name;
+    Case::Stdout stdout_as;
+    std::vector<std::string> argv;
+    int status;
+    std::string child_stdout;  // descriptor 1 of the children; "" closed
+    bool children_run;
+  };
+  const Row rows[] = {
+      {"closed, full run", Case::Stdout::closed, {"hostmount", "-e", "web"}, 0, "", true},
+      {"/dev/full, full run", Case::Stdout::dev_full, {"hostmount", "-e", "web"}, 0, "/dev/full", true},
+      {"closed, no alias", Case::Stdout::closed, {"hostmount"}, 80, "", false},
+      {"/dev/full, unknown alias", Case::Stdout::dev_full, {"hostmount", "nohost"}, 3, "", false},
+      {"broken pipe, full run", Case::Stdout::broken_pipe, {"hostmount", "-e", "web"}, 128 + SIGPIPE, "", false},
+      {"broken pipe, no alias", Case::Stdout::broken_pipe, {"hostmount"}, 128 + SIGPIPE, "", false},
+      {"broken pipe, usage only on stderr", Case::Stdout::broken_pipe, {"hostmount", "-x"}, 2, "", false},
+  };
+  for (const Row& row : rows) {
+    Case c = web_case(row.name, row.argv);
+    c.stdout_as = row.stdout_as;
+    RUN_OR_SKIP(r, c);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, "");
+    if (row.argv.size() == 2 && row.argv[1] == "-x") {
+      EXPECT_EQ(r.err, "flag provided but not defined: -x\nUsage of hostmount:\n  -e\topen mountpoint in your editor\n");
+    } else {
+      EXPECT_EQ(r.err, "");  // no sanitizer report, no abort message
+    }
+    auto runs = starts(r.setup_log);
+    if (!row.children_run) {
+      EXPECT_TRUE(runs.empty()) << r.setup_log;
+      continue;
+    }
+    ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
+    ASSERT_EQ(runs["bin/subl.record"].size(), 1u) << r.setup_log;
+    EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args(r.home + "/Servers/web1"));
+    EXPECT_EQ(runs["bin/sshfs.record"][0].fds, expected_fds(row.child_stdout));
+    EXPECT_EQ(runs["bin/subl.record"][0].fds, expected_fds(row.child_stdout));
+  }
+}
+
+// --- Configuration files that cannot be loaded ------------------------------
+
+// The user file, the system file or an included file is unreadable, a
+// directory, a FIFO or /dev/zero. The load fails as a whole (the system file
+// gives full values for web, so a partial load would show), and nothing
+// waits on a FIFO or reads without end.
+TEST(Faults, UnloadableConfiguration) {
+  const std::string system_web = "Host web\n  HostName sys1\n  User s\n  IdentityFile /k\n";
+  struct Row {
+    std::string name;
+    std::string user_config;  // written to ~/.ssh/config unless empty
+    std::string setup;        // run as root; $HOME_DIR is the home
+  };
+  const Row rows[] = {
+      {"unreadable user file", "", "mkdir -p \"$HOME_DIR/.ssh\"; echo 'Host *' > \"$HOME_DIR/.ssh/config\"; chmod 000 \"$HOME_DIR/.ssh/config\""},
+      {"unreadable included file", "Include inc\n", "echo 'User x' > \"$HOME_DIR/.ssh/inc\"; chmod 000 \"$HOME_DIR/.ssh/inc\""},
+      {"user file is a directory", "", "mkdir -p \"$HOME_DIR/.ssh/config\""},
+      {"included file is a directory", "Include inc.d/*\n", "mkdir -p \"$HOME_DIR/.ssh/inc.d/sub\""},
+      {"user file is a FIFO", "", "mkdir -p \"$HOME_DIR/.ssh\"; mkfifo -m 666 \"$HOME_DIR/.ssh/config\""},
+      {"included file is a FIFO", "Host other\nInclude fifo\n", "mkfifo -m 666 \"$HOME_DIR/.ssh/fifo\""},
+      {"system file is a FIFO", "", "rm -f /etc/ssh/ssh_config; mkfifo -m 666 /etc/ssh/ssh_config"},
+      {"user file is /dev/zero", "", "mkdir -p \"$HOME_DIR/.ssh\"; ln -s /dev/zero \"$HOME_DIR/.ssh/config\""},
+      {"included /dev/zero", "Include /dev/zero\n", ""},
+      {"included link to /dev/zero", "Include zero\n", "ln -s /dev/zero \"$HOME_DIR/.ssh/zero\""},
+  };
+  for (const Row& row : rows) {
+    Case c;
+    c.name = row.name;
+    c.argv = {"hostmount", "web"};
+    c.uid = 65534;
+    c.gid = 65534;
+    if (!row.user_config.empty()) c.home_files[".ssh/config"] = row.user_config;
+    c.etc_ssh_files["ssh_config"] = system_web;
+    c.setup = row.setup;
+    c.expect_stdout = kNotFound;
+    c.expect_status = 3;
+    blackbox::expect_case(c);
+  }
+}
+
+// --- Hostile mount paths ----------------------------------------------------
+
+// A loop of symbolic links on the way to the mount directory: creating it
+// fails silently, the query says why, and sshfs is still run.
+TEST(Faults, SymbolicLinkLoopInMountPath) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"Servers links to itself", "ln -s Servers \"$HOME_DIR/Servers\""},
+      {"two links point at each other", "ln -s b \"$HOME_DIR/a\"; ln -s a \"$HOME_DIR/b\"; ln -s a \"$HOME_DIR/Servers\""},
+      {"the mount directory links to itself", "mkdir \"$HOME_DIR/Servers\"; ln -s web1 \"$HOME_DIR/Servers/web1\""},
+  };
+  for (const auto& [name, setup] : rows) {
+    Case c = web_case(name, {"hostmount", "web"});
+    c.setup += setup;
+    RUN_OR_SKIP(r, c);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string report = expand(r, kReport);
+    ASSERT_EQ(r.out.substr(0, report.size()), report);
+    const std::string failure = r.out.substr(report.size());
+    EXPECT_TRUE(std::regex_match(failure, std::regex("is_mounted\\(\\) failed with [^\n]*: too many levels of symbolic links\n")))
+        << failure;
+    auto runs = starts(r.setup_log);
+    ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
+    EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args(r.home + "/Servers/web1"));
+  }
+}
+
+// The mount directory lies on a read-only file system: missing, it cannot be
+// created (nothing is said, the query reports it missing); present, it is
+// used as it is. Either way sshfs is run on it.
+TEST(Faults, MountDirectoryOnReadOnlyFileSystem) {
+  struct Row {
+    std::string name, setup, after_report;
+  };
+  const Row rows[] = {
+      {"missing, under a read-only tmpfs",
+       "mkdir \"$HOME_DIR/Servers\"; mount -t tmpfs -o ro tmpfs \"$HOME_DIR/Servers\"",
+       "is_mounted() failed with lstat @HOME@/Servers/web1: no such file or directory\n"},
+      {"present, in a read-only bind mount",
+       "mkdir -p \"$HOME_DIR/Servers/web1\"; mount --bind \"$HOME_DIR/Servers\" \"$HOME_DIR/Servers\"; "
+       "mount -o remount,bind,ro \"$HOME_DIR/Servers\"",
+       ""},
+  };
+  for (const Row& row : rows) {
+    Case c = web_case(row.name, {"hostmount", "web"});
+    c.setup += row.setup;
+    RUN_OR_SKIP(r, c);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expand(r, kReport + row.after_report));
+    auto runs = starts(r.setup_log);
+    ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
+    EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args(r.home + "/Servers/web1"));
+  }
+}
+
+// --- Environment and values -------------------------------------------------
+
+// Thousands of PATH entries of every kind before the one that holds sshfs:
+// the search goes through them all and finds it; without it, the not-found
+// text.
+TEST(Faults, PathOfThousandsOfEntries) {
+  std::string entries;
+  // About 80 KiB: one environment string may not exceed 128 KiB.
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 5) {
+      case 0: entries += "/nonexistent/d" + n + ":"; break;
+      case 1: entries += "rel/d" + n + ":"; break;
+      case 2: entries += "/usr/share/doc/" + n + "/" + std::string(20, 'x') + ":"; break;
+      case 3: entries += ":"; break;
+      default: entries += "@TMP@/n" + n + "/../../" + n + ":"; break;
+    }
+  }
+  for (const bool found : {true, false}) {
+    Case c = web_case(found ? "sshfs after 3000 entries" : "no sshfs in 3000 entries", {"hostmount", "web"});
+    c.env = std::vector<std::string>{"HOME=@HOME@", "PATH=" + entries + (found ? "@BIN@" : "/nonexistent")};
+    RUN_OR_SKIP(r, c);
+    EXPECT_EQ(r.status, found ? 0 : 1);
+    EXPECT_EQ(r.err, "");
+    const std::string failure = found ? "" : "mount_sshfs() failed with\n exec: \"sshfs\": executable file not found in $PATH\n";
+    EXPECT_EQ(r.out, expand(r, kReport + failure));
+    auto runs = starts(r.setup_log);
+    EXPECT_EQ(runs["bin/sshfs.record"].size(), found ? 1u : 0u) << r.setup_log;
+  }
+}
+
+// Shell syntax, line feeds and leading hyphens in configuration values, in
+// the alias and in HOME: each reaches sshfs as one argument, unchanged, and
+// no shell ever sees it.
+TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
+  const std::string shelly = "$(touch @TMP@/pwned);`touch @TMP@/pwned`|&><*?[a] \"dq\" 'sq' \\ ~ ${HOME} %d";
+  struct Row {
+    std::string name;
+    std::vector<std::string> argv;
+    std::string config;
+    std::string home;  // HOME for the binary; "" for @HOME@
+    std::vector<std::string> args;
+  };
+  const Row rows[] = {
+      {"shell syntax in the identity file",
+       {"hostmount", "web"},
+       "Host web\n  HostName web1\n  User u\n  IdentityFile " + shelly + "\n",
+       "",
+       {"sshfs", "-p", "22", "-o", "IdentityFile=" + shelly + ",idmap=user,dir_cache=no", "u@web1:/",
+        "@HOME@/Servers/web1"}},
+      {"leading hyphens in user and host name",
+       {"hostmount", "web"},
+       "Host web\n  HostName -oProxyCommand=touch @TMP@/pwned\n  User -F/dev/null\n  IdentityFile -i\n",
+       "",
+       {"sshfs", "-p", "22", "-o", "IdentityFile=-i,idmap=user,dir_cache=no",
+        "-F/dev/null@-oProxyCommand=touch @TMP@/pwned:/", "@HOME@/Servers/-oProxyCommand=touch @TMP@/pwned"}},
+      {"an alias with a leading hyphen after --",
+       {"hostmount", "--", "-web;rm"},
+       "Host -web;rm\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n",
+       "",
+       sshfs_args()},
+      {"shell syntax and a line feed in HOME",
+       {"hostmount", "web"},
+       kConfig,
+       "@TMP@/h o\nme;$(touch @TMP@/pwned)|`x`",
+       sshfs_args("@TMP@/h o\nme;$(touch @TMP@/pwned)|`x`/Servers/web1")},
+  };
+  for (const Row& row : rows) {
+    Case c = web_case(row.name, row.argv);
+    c.home_files[".ssh/config"] = row.config;
+    if (!row.home.empty()) c.env = std::vector<std::string>{"HOME=" + row.home, "PATH=@BIN@"};
+    c.teardown += "\n[ ! -e \"$T/pwned\" ] || echo 'a shell ran a value'";
+    RUN_OR_SKIP(r, c);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.setup_log.find("a shell ran a value"), std::string::npos);
+    auto runs = starts(r.setup_log);
+    ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.out << r.setup_log;
+    std::vector<std::string> want;
+    for (const std::string& a : row.args) want.push_back(expand(r, a));
+    EXPECT_EQ(runs["bin/sshfs.record"][0].args, want);
+  }
+}
+
+// --- Children -----------------------------------------------------------------
+
+// sshfs leaves a process behind that holds the standard output and error it
+// inherited, and exits. The tool waits for its own child only, goes on to the
+// editor and ends; the holder is let go by teardown, after the binary ended
+// (were the tool waiting for it, the case would run into its deadline).
+TEST(Faults, ChildLeavesInheritedDescriptorsOpen) {
+  Case c = web_case("sshfs leaves a holder of its descriptors");
+  c.setup = install("subl") + "mkfifo \"$T/gate\"\n" +
+            "printf '#!/bin/sh\\n/bin/sh -c \"read x < @TMP@/gate\" &\\nexit 0\\n' > \"$T/bin/sshfs\"\n" +
+            "chmod 755 \"$T/bin/sshfs\"\n";
+  c.teardown = "echo > \"$T/gate\"\n" + kPrintRecords;
+  RUN_OR_SKIP(r, c);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expand(r, kReport));
+  EXPECT_EQ(starts(r.setup_log)["bin/subl.record"].size(), 1u) << r.setup_log;
+}
+
+// --- Descriptor hygiene -----------------------------------------------------
+
+// Many configuration files over three levels of inclusion, on both sides,
+// the mount directory created and examined: the children see 0, 1 and 2 and
+// nothing the tool opened.
+TEST(Hygiene, ChildrenSeeOnlyStandardDescriptors) {
+  Case c = web_case("many configuration files");
+  c.home_files[".ssh/config"] = "Include conf.d/*\n" + kConfig + "Include /etc/ssh/extra.d/*\n";
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(i);
+    c.home_files[".ssh/conf.d/f" + n] = "Host other" + n + "\n  User x\nInclude more.d/" + n + "-*\n";
+    for (int j = 0; j < 5; ++j) c.home_files[".ssh/more.d/" + n + "-" + std::to_string(j)] = "Port 2" + n + "\n";
+  }
+  c.etc_ssh_files["ssh_config"] = "Include /etc/ssh/ssh_config.d/*\nHost *\n  ServerAliveInterval 5\n";
+  for (int i = 0; i < 20; ++i) c.etc_ssh_files["ssh_config.d/s" + std::to_string(i)] = "Host sys" + std::to_string(i) + "\n";
+  for (int i = 0; i < 20; ++i) c.etc_ssh_files["extra.d/e" + std::to_string(i)] = "Host extra" + std::to_string(i) + "\n";
+  RUN_OR_SKIP(r, c);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expand(r, kReport));
+  auto runs = starts(r.setup_log);
+  ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
+  ASSERT_EQ(runs["bin/subl.record"].size(), 1u) << r.setup_log;
+  EXPECT_EQ(runs["bin/sshfs.record"][0].fds, expected_fds());
+  EXPECT_EQ(runs["bin/subl.record"][0].fds, expected_fds());
+}
+
+}  // namespace
