@@ -27,6 +27,8 @@
 //     the first two are missing (status 3) and the third is ~/.ssh/identity.
 //     So every system file ends in a fixed `Host *` section that gives all
 //     three. Port defaults to 22 in both.
+//   - Host names that read as IPv4 numbers ("4", "1.2", "0x10"): OpenSSH
+//     writes them in dotted quads. Generated names begin with a letter.
 //   - Port: OpenSSH wants 1 to 65535 and normalises "022" to 22; here any
 //     decimal digits are taken as written. Ports are generated in range, with
 //     no leading zero.
@@ -77,7 +79,16 @@ struct Config {
 struct Answer {
   std::string hostname, user, port, ifile;
   std::string trouble;  // why no answer was read, or ""
-  bool operator==(const Answer&) const = default;
+};
+
+bool agree(const Answer& a, const Answer& b) {
+  return a.trouble.empty() && b.trouble.empty() && a.hostname == b.hostname && a.user == b.user && a.port == b.port &&
+         a.ifile == b.ifile;
+}
+
+struct Outcome {
+  Answer tool, ssh;
+  std::string harness_failure;  // the harness could not run the case
 };
 
 // Appended to every system file: see "Defaults" above.
@@ -133,7 +144,7 @@ std::string lower(std::string s) {
 }
 
 // Runs the binary, then `ssh -G`, on one configuration.
-std::pair<Answer, Answer> run_both(const Config& config) {
+Outcome run_both(const Config& config) {
   blackbox::Case c;
   c.name = config.alias;
   c.argv = {"hostmount", config.alias};
@@ -147,11 +158,8 @@ std::pair<Answer, Answer> run_both(const Config& config) {
                "echo \"ssh -G status $?\"\ncat \"$T/ssh-G.out\" \"$T/ssh-G.err\"\n";
   const blackbox::Result r = blackbox::run_case(c);
 
+  if (!r.failure.empty()) return {{}, {}, r.failure};
   Answer tool, ssh;
-  if (!r.failure.empty()) {
-    tool.trouble = ssh.trouble = "harness: " + r.failure;
-    return {tool, ssh};
-  }
   std::istringstream out(r.out);
   int fields = 0;
   for (std::string line; std::getline(out, line);) {
@@ -185,12 +193,12 @@ std::pair<Answer, Answer> run_both(const Config& config) {
     }
   }
   if (first != "ssh -G status 0") ssh.trouble = visible(r.setup_log);
-  return {tool, ssh};
+  return {tool, ssh, ""};
 }
 
 bool differs(const Config& c) {
-  const auto [tool, ssh] = run_both(c);
-  return !(tool == ssh);
+  const Outcome o = run_both(c);
+  return o.harness_failure.empty() && !agree(o.tool, o.ssh);
 }
 
 // A configuration shrunk while it still differs: whole files first, then
@@ -324,7 +332,9 @@ class Generator {
       case 0:
       case 1:
         key = "HostName";
-        value = chance(50) ? pick(kHosts) : word("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-", 1, 12);
+        value = chance(50) ? pick(kHosts)
+                           : word("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 1) +
+                                 word("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-", 0, 11);
         break;
       case 2:
       case 3:
@@ -409,19 +419,31 @@ TEST(SshConfigDiff, HostSettingsAgreeWithSshG) {
   Generator generate(seed);
   const auto start = std::chrono::steady_clock::now();
   long done = 0;
+  // How often a value came from the generated sections rather than from the
+  // defaults or the fallback: a check that the cases reach the rules.
+  long hostnames = 0, users = 0, ports = 0, ifiles = 0;
   for (; done < cases && std::chrono::steady_clock::now() - start < budget; ++done) {
     const Config config = generate.config();
-    const auto [tool, ssh] = run_both(config);
-    if (tool == ssh) continue;
+    const Outcome o = run_both(config);
+    if (o.harness_failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << o.harness_failure;
+    ASSERT_EQ(o.harness_failure, "") << show(config);
+    if (agree(o.tool, o.ssh)) {
+      hostnames += o.tool.hostname != "fallback.example";
+      users += o.tool.user != "fallback";
+      ports += o.tool.port != "22";
+      ifiles += o.tool.ifile != "/keys/fallback";
+      continue;
+    }
     const Config small = shrink(config);
-    const auto [small_tool, small_ssh] = run_both(small);
+    const Outcome s = run_both(small);
     FAIL() << "case " << done << " of seed " << seed << " (HOSTMOUNT_DIFF_SEED=" << seed << ")\n"
            << "smallest configuration that differs:\n"
-           << show(small) << "hostmount: " << show(small_tool) << "\nssh -G:    " << show(small_ssh) << "\n"
+           << show(small) << "hostmount: " << show(s.tool) << "\nssh -G:    " << show(s.ssh) << "\n"
            << "the original case:\n"
-           << show(config) << "hostmount: " << show(tool) << "\nssh -G:    " << show(ssh);
+           << show(config) << "hostmount: " << show(o.tool) << "\nssh -G:    " << show(o.ssh);
   }
-  std::cout << done << " cases agree\n";
+  std::cout << done << " cases agree; generated values reached in " << hostnames << " (host name), " << users
+            << " (user), " << ports << " (port), " << ifiles << " (identity file)\n";
 }
 
 }  // namespace
