@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,9 @@ for i in $(seq 200); do stat -c %i stale 2>&1 | grep -q 'not connected' && break
 stat -c %i stale 2>&1 | grep -q 'not connected')sh",
      "stale", true, Design::stale},
 };
+
+// Names the scenario in test listings.
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.id; }
 
 std::string shell_quoted(const std::string& s) {
   std::string out = "'";

@@ -437,7 +437,7 @@ TEST(SshConfigDiff, HostSettingsAgreeWithSshG) {
     const Config small = shrink(config);
     const Outcome s = run_both(small);
     FAIL() << "case " << done << " of seed " << seed << " (HOSTMOUNT_DIFF_SEED=" << seed << ")\n"
-           << "smallest configuration that differs:\n"
+           << "smallest configuration that differs (@HOME@ is the account's home, \\t a tab, \\r a carriage return):\n"
            << show(small) << "hostmount: " << show(s.tool) << "\nssh -G:    " << show(s.ssh) << "\n"
            << "the original case:\n"
            << show(config) << "hostmount: " << show(o.tool) << "\nssh -G:    " << show(o.ssh);

@@ -41,8 +41,8 @@ if [[ ${1:-} != --inner ]]; then
   chmod 755 "$tmp"
   # A pid namespace of its own, too: the sshfs daemon, orphaned when it
   # daemonizes, is reaped by this script's shell, and whatever is left at its
-  # end goes with the namespace.
-  unshare --mount --propagation private --pid --fork --mount-proc "$BASH" "$0" --inner "$bin" "$tmp"
+  # end goes with the namespace (also when unshare itself is killed).
+  unshare --mount --propagation private --pid --fork --kill-child --mount-proc "$BASH" "$0" --inner "$bin" "$tmp"
   rc=$?
   # The namespace is gone, and with it every mount made inside it.
   [[ -n ${HOSTMOUNT_KEEP_TMP:-} ]] && echo "kept $tmp" || rm -rf --one-file-system "$tmp"
