@@ -10,6 +10,9 @@
 // The generator keeps to the syntax where both readers agree. Checked by hand
 // against OpenSSH 9.2; where they differ, nothing generated goes:
 //   - "?" in a pattern: zero or one character here, exactly one in OpenSSH.
+//   - Case of the alias: both match patterns case-sensitively against the
+//     alias as typed ("Prod" and "prod" are generated), but the host name
+//     OpenSSH derives from the alias is lower-cased (see Defaults).
 //   - Tabs between Host or Include arguments: OpenSSH splits there too; here
 //     only a space separates. Trailing tabs on a Host line likewise.
 //   - Double quotes: OpenSSH removes them and joins the quoted words; here
