@@ -63,6 +63,12 @@ TextSpan span(size_t begin, size_t size) { return {static_cast<uint32_t>(begin),
 size_t decoded_size(std::string_view bytes) {
   size_t size = bytes.size();
   for (size_t pos = 0; pos < bytes.size();) {
+    // Eight ASCII bytes at a time: configuration files are nearly all ASCII.
+    uint64_t eight;
+    if (pos + 8 <= bytes.size() && (::memcpy(&eight, bytes.data() + pos, 8), (eight & 0x8080808080808080) == 0)) {
+      pos += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
       continue;

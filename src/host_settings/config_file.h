@@ -41,7 +41,7 @@ struct Inclusion {
 
 struct ConfigFile {
   std::string path;
-  std::string text;
+  std::string text;  // decoded; the parser lower-cases each keyword in place
   // sections[0] holds the entries before the first Host line and applies
   // to every alias.
   std::vector<ConfigSection> sections;

@@ -173,15 +173,6 @@ bool match_tokens(const std::vector<Token>& tokens, size_t literals, const Prepa
 // Matching when neither the pattern nor the alias holds a line feed.
 bool match_line(std::string_view pattern, const PreparedAlias& a) {
   const size_t n = a.chars.size();
-  if (pattern.find_first_of("*?") == std::string_view::npos) {
-    size_t i = 0;
-    for (size_t pos = 0; pos < pattern.size(); ++i) {
-      const Utf8Char c = decode_utf8(pattern, pos);
-      if (i == n || a.chars[i] != c.code_point) return false;
-      pos += c.length;
-    }
-    return i == n;
-  }
   std::vector<Token> tokens;
   size_t literals = 0;
   for (size_t pos = 0; pos < pattern.size();) {
@@ -212,6 +203,17 @@ bool match_line(std::string_view pattern, const PreparedAlias& a) {
 PreparedAlias prepare_alias(std::string_view alias) { return prepare_chars(decode_all(alias)); }
 
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) {
+  // Up to the first wildcard the characters must agree one for one, which
+  // settles most patterns of a large file at their first few bytes.
+  size_t i = 0, pos = 0;
+  while (pos < pattern.size() && pattern[pos] != '*' && pattern[pos] != '?') {
+    const Utf8Char c = decode_utf8(pattern, pos);
+    if (i == alias.chars.size() || alias.chars[i] != c.code_point) return false;
+    pos += c.length;
+    ++i;
+  }
+  if (pos == pattern.size()) return i == alias.chars.size();
+
   const auto pattern_line_feeds = static_cast<size_t>(std::count(pattern.begin(), pattern.end(), '\n'));
   if (pattern_line_feeds != alias.line_feeds) return false;
   if (pattern_line_feeds == 0) return match_line(pattern, alias);

@@ -1,4 +1,219 @@
-// Black-box cases: host_settings.
+// Resolving the alias through the user's and the system's configuration:
+// which file and section wins, validation and defaults, inclusion, the home
+// directory from the user database, and loads that fail.
+//
+// Value cases compare the report (its first six lines); what follows it
+// belongs to the mount steps. Cases without a usable value compare the
+// whole output.
 #include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
+
+namespace {
+
+using blackbox::Case;
+
+const std::string kNotFound = "Hostname not found in ~/.ssh_config\n";
+
+std::string report(const std::string& hostname, const std::string& user, const std::string& port,
+                   const std::string& ifile, const std::string& mount_home = "@HOME@") {
+  return "Hostname:\t " + hostname + "\nUser:\t\t " + user + "\nPort:\t\t " + port + "\nIfile:\t\t " + ifile +
+         "\nMount:\t\t " + mount_home + "/Servers/" + hostname + "\n---\n";
+}
+
+std::string first_lines(const std::string& s, size_t n) {
+  size_t end = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t lf = s.find('\n', end);
+    if (lf == std::string::npos) return s;
+    end = lf + 1;
+  }
+  return s.substr(0, end);
+}
+
+std::string expand(std::string s, const blackbox::Result& r) {
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"@HOME@", r.home}, {"@TMP@", r.tmp}})
+    for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  return s;
+}
+
+// Runs c and checks that its output begins with the report.
+void expect_report(const Case& c, const std::string& expected) {
+  BLACKBOX_REQUIRE();
+  SCOPED_TRACE("case: " + c.name);
+  const blackbox::Result r = blackbox::run_case(c);
+  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
+  ASSERT_EQ(r.failure, "") << r.setup_log;
+  EXPECT_EQ(first_lines(r.out, 6), expand(expected, r)) << "whole output:\n" << r.out << "setup log:\n" << r.setup_log;
+  EXPECT_EQ(r.err, "");
+}
+
+// Runs c and checks that the lookup gave no usable value.
+void expect_not_found(Case c) {
+  c.expect_stdout = kNotFound;
+  c.expect_status = 3;
+  c.expect_line_writes = true;
+  blackbox::expect_case(c);
+}
+
+Case web(const std::string& name, const std::string& user_config, const std::string& system_config = "") {
+  Case c;
+  c.name = name;
+  c.argv = {"hostmount", "web"};
+  if (!user_config.empty()) c.home_files[".ssh/config"] = user_config;
+  if (!system_config.empty()) c.etc_ssh_files["ssh_config"] = system_config;
+  return c;
+}
+
+const std::string kWeb = "Host web\n  HostName web1\n  User u\n";
+
+TEST(HostSettings, NeitherFileExists) { expect_not_found(web("no files", "")); }
+
+TEST(HostSettings, DefaultsAndSearchOrder) {
+  struct Row {
+    Case c;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {web("defaults for port and identity file", kWeb), report("web1", "u", "22", "~/.ssh/identity")},
+      {web("system file alone", "", kWeb + "  Port 2200\n"), report("web1", "u", "2200", "~/.ssh/identity")},
+      {web("user file before system file", kWeb + "  Port 1\n", "Host *\n  HostName sys\n  Port 2\n  IdentityFile /s\n"),
+       report("web1", "u", "1", "/s")},
+      {web("implicit section first", "HostName a\nHost web\n  HostName b\n  User u\n"), report("a", "u", "22", "~/.ssh/identity")},
+      {web("negated pattern", "Host * !web\n  HostName no\nHost * !db\n  HostName yes\n  User u\n"),
+       report("yes", "u", "22", "~/.ssh/identity")},
+      {web("question mark matches zero characters", "Host web?\n  HostName q\n  User u\n"),
+       report("q", "u", "22", "~/.ssh/identity")},
+      {web("patterns are case-sensitive", "Host WEB\n  HostName no\nHost web\n  HostName yes\n  User u\n"),
+       report("yes", "u", "22", "~/.ssh/identity")},
+      {web("keywords in any case", "HOST web\n  HOSTNAME h\n  user u\n  \xC4\xB0" "dentityFile /k\n"),
+       report("h", "u", "22", "/k")},
+      {web("empty user value hands on to the system file", "Host web\n  HostName h\n  User\nHost *\n  User later\n",
+           "User sys\n"),
+       report("h", "sys", "22", "~/.ssh/identity")},
+      {web("comment, quotes, tilde and percent kept", "Host web\n  HostName h # comment\n  User \"u v\"\n  IdentityFile ~/%h\n"),
+       report("h", "\"u v\"", "22", "~/%h")},
+      {web("CR LF and no final line feed", "Host web\r\n  HostName h\r\n  User u\r\n  Port 7"), report("h", "u", "7", "~/.ssh/identity")},
+  };
+  for (const Row& row : rows) expect_report(row.c, row.expected);
+}
+
+TEST(HostSettings, PortValidation) {
+  struct Row {
+    std::string user_port, system_port, expected;
+  };
+  const Row rows[] = {
+      {"Port=2222", "", "2222"},
+      {"Port = 2222", "", "2222"},
+      {"Port\t2222", "", "2222"},
+      {"Port==2222", "", ""},
+      {"Port 22x", "Port 2", ""},  // invalid in the user file: the system file is not asked
+      {"Port 99999", "", "99999"},
+      {"Port 0", "", "0"},
+      {"", "Port -22", ""},
+  };
+  for (const Row& row : rows)
+    expect_report(web(row.user_port + "|" + row.system_port, kWeb + "  " + row.user_port + "\n", row.system_port + "\n"),
+                  report("web1", "u", row.expected, "~/.ssh/identity"));
+}
+
+TEST(HostSettings, Inclusion) {
+  Case user_relative = web("relative include from the user file", "Include conf.d/*.conf none*\n");
+  user_relative.home_files[".ssh/conf.d/b.conf"] = "Host web\n  HostName second\n";
+  user_relative.home_files[".ssh/conf.d/a.conf"] = kWeb;
+  expect_report(user_relative, report("web1", "u", "22", "~/.ssh/identity"));
+
+  Case system_relative = web("relative include from the system file", "", "Include ssh_config.d/*.conf\n");
+  system_relative.etc_ssh_files["ssh_config.d/50-web.conf"] = kWeb + "  Port 50\n";
+  expect_report(system_relative, report("web1", "u", "50", "~/.ssh/identity"));
+
+  Case five = web("five levels", "Include l1\n");
+  for (int level = 1; level <= 5; ++level)
+    five.home_files[".ssh/l" + std::to_string(level)] = level < 5 ? "Include l" + std::to_string(level + 1) + "\n" : kWeb;
+  expect_report(five, report("web1", "u", "22", "~/.ssh/identity"));
+
+  // An empty value in an included file does not end the search.
+  Case empty = web("empty included value", "Include a\nHost web\n  User after\n");
+  empty.home_files[".ssh/a"] = "Host web\n  HostName h\n  User\n";
+  expect_report(empty, report("h", "after", "22", "~/.ssh/identity"));
+}
+
+TEST(HostSettings, LoadFailures) {
+  const std::string values = kWeb + "  Port 2\n  IdentityFile /k\n";
+  std::vector<Case> cases;
+  cases.push_back(web("Match in the system file", kWeb, "Host *\n  Port 2\nMatch all\n"));
+  {
+    Case c = web("Match in an included file, section for another alias", kWeb + "Host db\n  Include db.conf\n");
+    c.home_files[".ssh/db.conf"] = "Host x\n  User x\nMatch host x\n";
+    cases.push_back(c);
+  }
+  {
+    Case c = web("include matching a directory", "Include conf.d/*\n" + kWeb);
+    c.home_files[".ssh/conf.d/a"] = "";
+    c.home_files[".ssh/conf.d/sub/x"] = "";
+    cases.push_back(c);
+  }
+  {
+    Case c = web("include at level 5", "Include l1\n");
+    for (int level = 1; level <= 5; ++level)
+      c.home_files[".ssh/l" + std::to_string(level)] = "Include l" + std::to_string(level + 1) + "\n" + kWeb;
+    cases.push_back(c);
+  }
+  cases.push_back(web("include naming itself", "Include config\n" + kWeb));
+  {
+    Case c = web("include of a FIFO", kWeb + "Include fifo\n");
+    c.setup = "mkfifo \"$HOME_DIR/.ssh/fifo\"";
+    cases.push_back(c);
+  }
+  cases.push_back(web("include of /dev/zero", kWeb + "Include /dev/zero\n"));
+  cases.push_back(web("malformed include pattern", kWeb + "Include [x\n"));
+  {
+    Case c = web("user file is a directory", "", values);
+    c.setup = "mkdir -p \"$HOME_DIR/.ssh/config\"";
+    cases.push_back(c);
+  }
+  {
+    // Root reads any file, so this runs as an ordinary user.
+    Case c = web("user file unreadable", "Host web\n  HostName h\n", values);
+    c.uid = 65534;
+    c.gid = 65534;
+    c.setup = "chmod 000 \"$HOME_DIR/.ssh/config\"";
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) expect_not_found(c);
+}
+
+TEST(HostSettings, HomeFromTheUserDatabase) {
+  // HOME names a directory whose configuration must not be read.
+  const std::string decoy = "mkdir -p \"$T/envhome/.ssh\"; printf 'Host *\\n HostName decoy\\n User decoy\\n' > \"$T/envhome/.ssh/config\"";
+  {
+    Case c = web("database home wins over HOME", kWeb);
+    c.passwd = "root:x:0:0:root:@TMP@/home:/bin/sh\n";
+    c.env = {"HOME=@TMP@/envhome", "PATH=@BIN@"};
+    c.setup = decoy;
+    expect_report(c, report("web1", "u", "22", "~/.ssh/identity", "@TMP@/envhome"));
+  }
+  {
+    // A uid that neither the fixture nor a synthesizing NSS module (as
+    // nss-systemd does for root and nobody) knows.
+    Case c = web("no entry for the user: HOME", kWeb);
+    c.uid = 4242;
+    c.gid = 4242;
+    c.passwd = "root:x:0:0:root:/nonexistent:/bin/sh\n";
+    c.env = {"HOME=@TMP@/home", "PATH=@BIN@"};
+    c.cwd = "@TMP@";
+    expect_report(c, report("web1", "u", "22", "~/.ssh/identity", "@TMP@/home"));
+  }
+  {
+    // An empty home field: .ssh/config from the working directory, and
+    // HOME is not consulted.
+    Case c = web("empty home field", kWeb);
+    c.passwd = "root:x:0:0:root::/bin/sh\n";
+    c.env = {"HOME=@TMP@/envhome", "PATH=@BIN@"};
+    c.cwd = "@TMP@/home";
+    c.setup = decoy;
+    expect_report(c, report("web1", "u", "22", "~/.ssh/identity", "@TMP@/envhome"));
+  }
+}
+
+}  // namespace
