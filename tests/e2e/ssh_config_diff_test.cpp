@@ -232,11 +232,10 @@ Config shrink(Config c) {
         }
       }
     }
-    for (ConfigFile& f : c.files) {
-      if (!f.crlf) continue;
+    for (size_t f = 0; f < c.files.size(); ++f) {
+      if (!c.files[f].crlf) continue;
       Config smaller = c;
-      for (ConfigFile& g : smaller.files)
-        if (g.path == f.path && g.system == f.system) g.crlf = false;
+      smaller.files[f].crlf = false;
       if (differs(smaller)) {
         c = std::move(smaller);
         progress = true;
@@ -321,9 +320,15 @@ class Generator {
     return pick(kSeparators);
   }
 
+  // Each draw from the generator is a statement of its own, so that a seed
+  // gives the same cases whatever order a compiler evaluates operands in.
   std::string host_line() {
-    std::string line = keyword("Host") + (chance(80) ? " " : one_of({"=", "\t", " = "}));
-    for (size_t n = 1 + below(3); n > 0; --n) line += pattern() + (n > 1 ? (chance(80) ? " " : "  ") : "");
+    std::string line = keyword("Host");
+    line += chance(80) ? " " : one_of({"=", "\t", " = "});
+    for (size_t n = 1 + below(3); n > 0; --n) {
+      line += pattern();
+      if (n > 1) line += chance(80) ? " " : "  ";
+    }
     if (chance(10)) line += " # section";
     if (chance(10)) line += "  ";
     return line;
@@ -335,14 +340,18 @@ class Generator {
       case 0:
       case 1:
         key = "HostName";
-        value = chance(50) ? pick(kHosts)
-                           : word("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 1) +
-                                 word("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-", 0, 11);
+        if (chance(50)) {
+          value = pick(kHosts);
+        } else {
+          value = word("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 1);
+          value += word("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-", 0, 11);
+        }
         break;
       case 2:
       case 3:
         key = "User";
-        value = word("abcdefghijklmnopqrstuvwxyz_", 1, 1) + word("abcdefghijklmnopqrstuvwxyz0123456789_-", 0, 8);
+        value = word("abcdefghijklmnopqrstuvwxyz_", 1, 1);
+        value += word("abcdefghijklmnopqrstuvwxyz0123456789_-", 0, 8);
         break;
       case 4:
       case 5:
@@ -360,7 +369,10 @@ class Generator {
         value = noise.substr(noise.find(' ') + 1);
       }
     }
-    std::string line = one_of({"", "  ", "    ", "\t"}) + keyword(key) + separator() + value;
+    std::string line = one_of({"", "  ", "    ", "\t"});
+    line += keyword(key);
+    line += separator();
+    line += value;
     if (chance(10)) line += one_of({" # note", "\t# note", "  ", "\t"});
     return line;
   }
@@ -384,7 +396,8 @@ class Generator {
         default: pieces.push_back(name); break;
       }
     }
-    std::string line = one_of({"", "  "}) + keyword("Include") + " ";
+    std::string line = one_of({"", "  "});
+    line += keyword("Include") + " ";
     for (size_t i = 0; i < pieces.size(); ++i) line += (i ? one_of({" ", "  "}) : "") + pieces[i];
     return line;
   }
