@@ -151,8 +151,8 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
   const size_t failure = r.out.find("\nis_mounted() failed with ");
   if (failure != std::string::npos) tool_failure = r.out.substr(failure + 1, r.out.find('\n', failure + 1) - failure - 1);
 
-  const std::string input = std::string("the input: ~/Servers/") + visible(s.target) + " after, in ~/Servers:\n" +
-                            s.setup + "\nhostmount said:\n" + r.out + "setup log:\n" + r.setup_log;
+  const std::string input = "the path ~/Servers/" + visible(s.target) + ", after this script in ~/Servers:\n" +
+                            s.setup + "\nhostmount's output:\n" + r.out + "setup log:\n" + r.setup_log;
   ASSERT_EQ(findmnt == 0, s.listed) << "the fixture is not what it claims; findmnt status " << findmnt << "\n" << input;
   switch (s.design) {
     case Design::none:
@@ -169,7 +169,9 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
     case Design::hidden:
     case Design::lexical:
       EXPECT_EQ(mountpoint, 0) << input;
-      EXPECT_FALSE(tool_mounted) << "the tool's rule: the mount is not visible at this path\n" << input;
+      EXPECT_FALSE(tool_mounted) << (s.design == Design::hidden ? "a covered mount cannot be reached at this path\n"
+                                                                 : "\"..\" is applied before the link is followed\n")
+                                 << input;
       EXPECT_EQ(tool_failure, "") << input;
       break;
   }
