@@ -35,6 +35,8 @@ if [[ ${1:-} != --inner ]]; then
   done
   [[ -x /usr/lib/openssh/sftp-server ]] || skip "/usr/lib/openssh/sftp-server is missing (package openssh-sftp-server)"
   [[ -c /dev/fuse ]] || skip "no /dev/fuse on this machine"
+  root_home=$(getent passwd 0 | cut -d: -f6)
+  [[ -d $root_home ]] || skip "root's home '$root_home' is not a directory to bind the fixture over"
   unshare --mount --propagation private --pid --fork --mount-proc true 2>/dev/null ||
     skip "private mount and pid namespaces are not available here"
   tmp=$(mktemp -d /tmp/hostmount-e2e-XXXXXX) || exit 1
@@ -81,7 +83,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$T/home/.ssh" "$T/etc_ssh" "$T/sshd" "$T/run"
+mkdir -p "$T/home/.ssh" "$T/etc_ssh" "$T/sshd"
 chmod 700 "$T/home/.ssh"
 mount --bind "$T/home" "$home" || exit 1
 mount --bind "$T/etc_ssh" /etc/ssh || exit 1
@@ -113,7 +115,7 @@ UsePAM no
 Subsystem sftp /usr/lib/openssh/sftp-server
 EOF
     : >"$T/sshd.log"
-    /usr/sbin/sshd -D -e -f "$T/sshd/sshd_config" 2>>"$T/sshd.log" </dev/null &
+    "$(command -v sshd)" -D -e -f "$T/sshd/sshd_config" 2>>"$T/sshd.log" </dev/null &
     sshd_pid=$!
     for _ in $(seq 100); do
       if grep -q "Server listening on 127.0.0.1 port $port" "$T/sshd.log"; then
