@@ -82,8 +82,9 @@ bool written_in(const ConfigFile& file, std::string_view key, std::string_view v
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/hostmount-fuzz-config-XXXXXX";
-  check(::mkdtemp(dir) != nullptr);
+  const char* tmp = ::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostmount-fuzz-config-XXXXXX";
+  check(::mkdtemp(dir.data()) != nullptr);
   scratch = dir;
   check(::mkdir((scratch + "/.ssh").c_str(), 0700) == 0);
   std::atexit([] {

@@ -162,8 +162,9 @@ std::vector<std::string_view> split(std::string_view path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/hostmount-fuzz-glob-XXXXXX";
-  check(::mkdtemp(dir) != nullptr);
+  const char* tmp = ::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostmount-fuzz-glob-XXXXXX";
+  check(::mkdtemp(dir.data()) != nullptr);
   scratch = dir;
   for (std::string_view entry : kTree) {
     const std::string path = scratch + "/" + std::string(entry);
