@@ -214,8 +214,9 @@ TEST(MountState, MountTableNotReadWhenTheQuickTestsAnswer) {
   Case c = mount_case("traced");
   c.home_files[".ssh/config"] = kConfig + "Host plain\n HostName web2\n User u\n IdentityFile /k\n";
   std::string traced_run;
+  // LeakSanitizer cannot work under ptrace: a sanitized binary skips it here.
   for (const std::string host : {"web", "plain"})
-    traced_run += "env -i HOME=@HOME@ PATH=@BIN@ " + strace + " -f -qq -e trace=openat,openat2 -o @TMP@/trace-" + host +
+    traced_run += "env -i HOME=@HOME@ PATH=@BIN@ ASAN_OPTIONS=detect_leaks=0 " + strace + " -f -qq -e trace=openat,openat2 -o @TMP@/trace-" + host +
                   " " + blackbox::binary_path() + " " + host + " >/dev/null\n"
                   "grep -q 'openat2(.*RESOLVE_NO_XDEV' @TMP@/trace-" + host + " && echo '" + host + ": openat2'\n"
                   "grep mountinfo @TMP@/trace-" + host + " || true\n";
