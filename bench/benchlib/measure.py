@@ -37,19 +37,23 @@ class Runner:
         self.env = env
         self.quick = quick
 
-    def time(self, commands, seconds, max_runs=2000, min_runs=10):
-        """Times the commands side by side; one Timing per command."""
+    def time(self, commands, seconds, max_runs=2000, min_runs=10, path=None):
+        """Times the commands side by side; one Timing per command. `path`
+        replaces PATH for this measurement."""
         if self.quick:
             seconds, max_runs, min_runs = seconds / 5, max(max_runs // 5, 5), 3
         args = [self.timer, "-n", str(max_runs), "-m", str(min_runs), "-t", str(seconds), "-w", "3"]
         for c in commands:
             args += ["--"] + resolve(c)
-        out = subprocess.run(args, env=self.env, check=True, capture_output=True, text=True).stdout
+        out = subprocess.run(args, env=self._env(path), check=True, capture_output=True, text=True).stdout
         return [Timing(*map(int, line.split())) for line in out.splitlines()]
 
-    def run(self, command):
+    def _env(self, path):
+        return self.env if path is None else dict(self.env, PATH=path)
+
+    def run(self, command, path=None):
         """Runs a command once; gives its exit status and standard output."""
-        p = subprocess.run(resolve(command), env=self.env, stdin=subprocess.DEVNULL, capture_output=True)
+        p = subprocess.run(resolve(command), env=self._env(path), stdin=subprocess.DEVNULL, capture_output=True)
         return p.returncode, p.stdout.decode(errors="replace")
 
     def syscalls(self, command, log):
@@ -68,11 +72,11 @@ class Runner:
         with open(log) as f:
             return re.findall(r'open(?:at2?)?\((?:[^,]*, )?"([^"]*)"', f.read())
 
-    def instructions(self, command, out_file):
+    def instructions(self, command, out_file, path=None):
         """Instructions executed by the command itself (not its children),
         counted by callgrind."""
         subprocess.run(resolve(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_file}"] + resolve(command)),
-                       env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       env=self._env(path), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
         with open(out_file) as f:
             for line in f:

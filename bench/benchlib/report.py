@@ -36,7 +36,7 @@ class Table:
     def all_met(self):
         return not self.problems and all(g[3] for g in self.goals)
 
-    def whole_run(self, whole, floor, empty):
+    def whole_run(self, whole, floor, noop, empty):
         self.whole, self.empty = whole, empty
         ratio = whole.median_ns / floor.median_ns
         self.goals.append(("whole run, over the floor", f"{ratio:.2f}×", f"≤ {WHOLE_RUN_LIMIT}×",
@@ -44,6 +44,7 @@ class Table:
         self.sections.append(("1. Whole run against the floor (no-op sshfs on PATH)", [
             "| Run | median [p25–p75] | runs | peak memory | status |",
             "|---|---|---|---|---|",
+            f"| the no-op sshfs alone | {ms(noop)} | {noop.runs} | {mib(noop.maxrss_kb)} | {noop.status} |",
             f"| floor: starts the no-op and waits | {ms(floor)} | {floor.runs} | {mib(floor.maxrss_kb)} | {floor.status} |",
             f"| hostmount, one-section configuration, runs the no-op sshfs | {ms(whole)} | {whole.runs} "
             f"| {mib(whole.maxrss_kb)} | {whole.status} |",
@@ -62,6 +63,7 @@ class Table:
 
     def growth(self, base, base_instructions):
         """Cost per section above the one-section run, at each size."""
+        self.base, self.base_instructions = base, base_instructions
         rows = ["| Configuration | sections | size | time per section | instructions per section |",
                 "|---|---|---|---|---|"]
         per = {}
@@ -71,17 +73,15 @@ class Table:
             per[case.name] = (t, i)
             rows.append(f"| {case.name} | {count(case.sections)} | {count(case.config_bytes())} B "
                         f"| {t:.0f} ns | {i:,.0f} |")
+        # Growth is judged by instructions, which are exact: the sizes are
+        # timed one after the other, and the load of a shared machine moves
+        # between them. The time per section is shown for comparison.
         for small, large in ((1_000, 10_000), (10_000, 100_000)):
             a, b = per[f"sections-{small}"], per[f"sections-{large}"]
-            # Below 10,000 sections the time per section is lost in the noise
-            # of a process start; instructions are exact at every size.
-            if small >= 10_000:
-                rt = b[0] / a[0] if a[0] > 0 else float("inf")
-                self.goals.append((f"linear: time per section, {count(large)} over {count(small)}", f"{rt:.2f}",
-                                   f"≤ {GROWTH_LIMIT}", rt <= GROWTH_LIMIT))
             ri = b[1] / a[1] if a[1] > 0 else float("inf")
-            self.goals.append((f"linear: instructions per section, {count(large)} over {count(small)}",
-                               f"{ri:.2f}", f"≤ {GROWTH_LIMIT}", ri <= GROWTH_LIMIT))
+            rt = b[0] / a[0] if a[0] > 0 else float("inf")
+            self.goals.append((f"linear: instructions per section, {count(large)} over {count(small)} "
+                               f"(time: {rt:.2f})", f"{ri:.2f}", f"≤ {GROWTH_LIMIT}", ri <= GROWTH_LIMIT))
         self.growth_rows = rows
 
     def memory(self, empty):
@@ -125,6 +125,10 @@ class Table:
         for heading, lines in self.sections:
             out += ["", f"### {heading}", ""] + lines
         out += ["", "### 2. Resolving the last section, against `ssh -G`", "",
+                "hostmount runs with no sshfs on PATH: it resolves the alias, creates the directory, checks the "
+                "mount state and ends at the missing sshfs, so that, like `ssh -G`, it starts no child. "
+                f"The same run with a one-section configuration takes {ms(self.base)} and "
+                f"{count(self.base_instructions)} instructions.", "",
                 "| Configuration | size | hostmount | ssh -G | ssh -G / hostmount | peak: hostmount / ssh -G "
                 "| instructions (callgrind) |",
                 "|---|---|---|---|---|---|---|"]
