@@ -81,7 +81,7 @@ bool written_in(const ConfigFile& file, std::string_view key, std::string_view v
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]] char*** argv) {
   const char* tmp = ::getenv("TMPDIR");
   std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostmount-fuzz-config-XXXXXX";
   check(::mkdtemp(dir.data()) != nullptr);

@@ -35,8 +35,8 @@ bool reference_match(std::string_view pattern, std::string_view alias) {
   const std::u32string p = characters(pattern), a = characters(alias);
   const size_t m = p.size(), n = a.size();
   // next[j]: p[i+1:] matches a[j:]; here[j]: p[i:] matches a[j:].
-  std::vector<char> next(n + 1, 0), here(n + 1, 0);
-  next[n] = 1;
+  std::vector<bool> next(n + 1, false), here(n + 1, false);
+  next[n] = true;
   for (size_t i = m; i-- > 0;) {
     for (size_t j = n + 1; j-- > 0;) {
       const bool one = j < n && a[j] != U'\n';
@@ -49,7 +49,7 @@ bool reference_match(std::string_view pattern, std::string_view alias) {
     }
     next.swap(here);
   }
-  return next[0] != 0;
+  return next[0];
 }
 
 bool reference_apply(std::string_view patterns, std::string_view alias) {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool whole = host_pattern_matches(patterns, alias);
   check(whole == host_pattern_matches(patterns, prepared));
-  const bool small = patterns.size() * (alias.size() + 1) <= (1u << 20);
+  const bool small = patterns.size() * (alias.size() + 1) <= (size_t{1} << 20);
   if (small) check(whole == reference_match(patterns, alias));
 
   const bool applies = host_patterns_apply(patterns, prepared);

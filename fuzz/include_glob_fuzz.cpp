@@ -116,8 +116,8 @@ bool item_takes(const Item& it, char32_t c) {
 bool items_match(const std::vector<Item>& items, const std::u32string& name) {
   // next[j]: items[i+1:] match name[j:]; here[j]: items[i:] do.
   const size_t n = name.size();
-  std::vector<char> next(n + 1, 0), here(n + 1, 0);
-  next[n] = 1;
+  std::vector<bool> next(n + 1, false), here(n + 1, false);
+  next[n] = true;
   for (size_t i = items.size(); i-- > 0;) {
     for (size_t j = n + 1; j-- > 0;) {
       if (items[i].kind == Item::run)
@@ -127,7 +127,7 @@ bool items_match(const std::vector<Item>& items, const std::u32string& name) {
     }
     next.swap(here);
   }
-  return next[0] != 0;
+  return next[0];
 }
 
 std::u32string characters(std::string_view s) {
@@ -161,7 +161,7 @@ std::vector<std::string_view> split(std::string_view path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]] char*** argv) {
   const char* tmp = ::getenv("TMPDIR");
   std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostmount-fuzz-glob-XXXXXX";
   check(::mkdtemp(dir.data()) != nullptr);

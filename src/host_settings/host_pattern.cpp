@@ -68,7 +68,7 @@ struct Positions {
   std::vector<uint64_t> words;
   size_t lo = 0, hi = 0;
 
-  bool test(size_t p) const { return (words[p / 64] >> (p % 64)) & 1; }
+  bool test(size_t p) const { return ((words[p / 64] >> (p % 64)) & 1) != 0; }
   void set(size_t p) { words[p / 64] |= uint64_t{1} << (p % 64); }
 };
 
