@@ -96,25 +96,28 @@ class Table:
                            mib(peak), f"≤ {mib(allowed)}", share <= 1))
 
     def mount_state(self, few, many, calls, before, after):
-        mounted_few, unmounted_few = few
-        mounted, mp_mounted, unmounted, mp_unmounted = many
+        mounted_few, unmounted_few, floor_few = few
+        mounted, mp_mounted, unmounted, mp_unmounted, floor_many = many
         opened = calls["mounted"][1] or calls["unmounted"][1]
         self.goals.append((f"mount table not opened ({count(after)} mounts, mounted and unmounted)",
                            "opened" if opened else "not opened", "not opened", not opened))
         rows = [
             f"Mount table: {count(before)} entries before, {count(after)} with the added mounts.",
             "",
-            "| Directory | hostmount, few mounts | hostmount, many mounts | mountpoint -q, many mounts "
-            "| mountpoint / hostmount | system calls: hostmount / mountpoint | mount table read: hostmount / mountpoint |",
+            "| Directory | hostmount, many mounts | mountpoint -q, many mounts | mountpoint / hostmount "
+            "| hostmount / floor: few mounts, many | system calls: hostmount / mountpoint "
+            "| mount table read: hostmount / mountpoint |",
             "|---|---|---|---|---|---|---|",
         ]
         for name, f, t, m in (("mounted", mounted_few, mounted, mp_mounted),
                               ("unmounted", unmounted_few, unmounted, mp_unmounted)):
             mine, theirs = calls[name], calls[f"mountpoint {name}"]
-            rows.append(f"| {name} | {ms(f)} | {ms(t)} | {ms(m)} | {m.median_ns / t.median_ns:.2f}× "
+            rows.append(f"| {name} | {ms(t)} | {ms(m)} | {m.median_ns / t.median_ns:.2f}× "
+                        f"| {f.median_ns / floor_few.median_ns:.2f} / {t.median_ns / floor_many.median_ns:.2f} "
                         f"| {mine[0]} / {theirs[0]} | {'yes' if mine[1] else 'no'} / {'yes' if theirs[1] else 'no'} |")
         rows += ["", "hostmount's whole run is timed: with the mounted directory it reports and ends, with the "
-                 "unmounted one it also runs the no-op sshfs. System calls are counted with `strace -f -c`, "
+                 "unmounted one it also runs the no-op sshfs. The floor runs beside it with few mounts and with "
+                 f"many ({ms(floor_few)} and {ms(floor_many)}). System calls are counted with `strace -f -c`, "
                  "children included."]
         self.mount_rows = rows
 
