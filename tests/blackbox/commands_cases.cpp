@@ -13,18 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
-
-#ifndef FAKE_COMMAND
-#error "FAKE_COMMAND must name the fake sshfs and editor"
-#endif
+#include "blackbox/web_fixture.h"
 
 namespace {
 
 using blackbox::Case;
+using blackbox::kWebConfig;
+using blackbox::kWebReport;
 
-const std::string kConfig = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
-const std::string kReport =
-    "Hostname:\t web1\nUser:\t\t u\nPort:\t\t 22\nIfile:\t\t ~/.ssh/id_ed25519\nMount:\t\t @HOME@/Servers/web1\n---\n";
 const std::string kMountFailed = "mount_sshfs() failed with\n ";
 const std::string kEditorFailed = "run_editor() failed with\n ";
 const std::string kSshfsNotFound = "exec: \"sshfs\": executable file not found in $PATH\n";
@@ -60,13 +56,13 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   return s;
 }
 
-// A case for the alias web of kConfig, with or without -e, whose teardown
+// A case for the alias web of kWebConfig, with or without -e, whose teardown
 // prints the record of every fake that ran.
 Case web_case(const std::string& name, bool editor) {
   Case c;
   c.name = name;
   c.argv = editor ? std::vector<std::string>{"hostmount", "-e", "web"} : std::vector<std::string>{"hostmount", "web"};
-  c.home_files[".ssh/config"] = kConfig;
+  c.home_files[".ssh/config"] = kWebConfig;
   c.teardown = "for f in \"$T\"/*/*.record; do [ -e \"$f\" ] || continue; echo \"== ${f#$T/}\"; cat \"$f\"; done";
   return c;
 }
@@ -115,7 +111,7 @@ void expect_run(const Case& c, const std::string& expect_records) {
 TEST(Commands, MountWithoutEditorStartsOnlySshfs) {
   Case c = web_case("no -e", false);
   c.setup = install("@BIN@", "sshfs") + install("@BIN@", "subl");
-  c.expect_stdout = kReport;
+  c.expect_stdout = kWebReport;
   c.expect_line_writes = true;
   expect_run(c, record("bin/sshfs.record", sshfs_argv()));
 }
@@ -123,7 +119,7 @@ TEST(Commands, MountWithoutEditorStartsOnlySshfs) {
 TEST(Commands, EditorRunsAfterTheMount) {
   Case c = web_case("-e", true);
   c.setup = install("@BIN@", "sshfs", "out sshfs ran\nerr sshfs says\n") + install("@BIN@", "subl", "out subl ran\n");
-  c.expect_stdout = kReport + "sshfs ran\nsubl ran\n";
+  c.expect_stdout = kWebReport + "sshfs ran\nsubl ran\n";
   c.expect_stderr = "sshfs says\n";
   expect_run(c, record("bin/sshfs.record", sshfs_argv()) +
                     record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
@@ -149,7 +145,7 @@ TEST(Commands, ProgramNotFound) {
     Case c = web_case(row.name, row.editor);
     c.env = row.env;
     c.setup = row.setup;
-    c.expect_stdout = kReport + row.out;
+    c.expect_stdout = kWebReport + row.out;
     c.expect_status = 1;
     c.expect_line_writes = true;
     expect_run(c, row.records);
@@ -163,7 +159,7 @@ TEST(Commands, EmptyPathEntryFindingTheWorkingDirectoryIsRefused) {
   // subl is not in the working directory, so the search goes on to @BIN@.
   c.setup = install("@TMP@/cwd", "sshfs") + install("@BIN@", "sshfs") + install("@BIN@", "subl");
   c.expect_stdout =
-      kReport + kMountFailed + "exec: \"sshfs\": cannot run executable found relative to current directory\n";
+      kWebReport + kMountFailed + "exec: \"sshfs\": cannot run executable found relative to current directory\n";
   c.expect_status = 1;
   expect_run(c, record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}, {"HOME=@HOME@", "PATH=:@BIN@"}));
 }
@@ -173,7 +169,7 @@ TEST(Commands, DirectoriesAndNonExecutablesAreSkipped) {
   c.env = {"HOME=@HOME@", "PATH=@TMP@/dir:@TMP@/plain:@BIN@"};
   c.setup = "mkdir -p @TMP@/dir/sshfs\n" + install("@TMP@/plain", "sshfs") + "chmod 644 @TMP@/plain/sshfs\n" +
             install("@BIN@", "sshfs");
-  c.expect_stdout = kReport;
+  c.expect_stdout = kWebReport;
   expect_run(c, record("bin/sshfs.record", sshfs_argv(), {"HOME=@HOME@", "PATH=@TMP@/dir:@TMP@/plain:@BIN@"}));
 }
 
@@ -190,7 +186,7 @@ TEST(Commands, FailingCommandsReportAndTheRunGoesOn) {
   for (const Row& row : rows) {
     Case c = web_case(row.name, true);
     c.setup = install("@BIN@", "sshfs", row.sshfs_control) + install("@BIN@", "subl", row.subl_control);
-    c.expect_stdout = kReport + row.out;
+    c.expect_stdout = kWebReport + row.out;
     c.expect_stderr = row.sshfs_control.find("err refused") != std::string::npos ? "refused\n" : "";
     c.expect_status = 1;
     expect_run(c, record("bin/sshfs.record", sshfs_argv()) +
@@ -200,9 +196,9 @@ TEST(Commands, FailingCommandsReportAndTheRunGoesOn) {
 
 TEST(Commands, EmptyPortStaysAnArgument) {
   Case c = web_case("Port 22x", false);
-  c.home_files[".ssh/config"] = kConfig + "  Port 22x\n";
+  c.home_files[".ssh/config"] = kWebConfig + "  Port 22x\n";
   c.setup = install("@BIN@", "sshfs");
-  c.expect_stdout = replace_all(kReport, "Port:\t\t 22\n", "Port:\t\t \n");
+  c.expect_stdout = replace_all(kWebReport, "Port:\t\t 22\n", "Port:\t\t \n");
   expect_run(c, record("bin/sshfs.record", sshfs_argv("")));
 }
 
@@ -211,7 +207,7 @@ TEST(Commands, SpacesAndTildeArriveUnchanged) {
   c.home_files[".ssh/config"] = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/my keys/id rsa\n";
   c.env = {"HOME=@TMP@/a ~b", "PATH=@BIN@"};
   c.setup = "mkdir '@TMP@/a ~b'\n" + install("@BIN@", "sshfs");
-  c.expect_stdout = replace_all(replace_all(kReport, "~/.ssh/id_ed25519", "~/my keys/id rsa"), "@HOME@", "@TMP@/a ~b");
+  c.expect_stdout = replace_all(replace_all(kWebReport, "~/.ssh/id_ed25519", "~/my keys/id rsa"), "@HOME@", "@TMP@/a ~b");
   expect_run(c, record("bin/sshfs.record", sshfs_argv("22", "~/my keys/id rsa", "@TMP@/a ~b/Servers/web1"),
                        {"HOME=@TMP@/a ~b", "PATH=@BIN@"}));
 }
@@ -220,7 +216,7 @@ TEST(Commands, AlreadyMountedStillOpensTheEditor) {
   Case c = web_case("already mounted", true);
   c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/web1\"\n" +
             install("@BIN@", "sshfs") + install("@BIN@", "subl");
-  c.expect_stdout = kReport + "!!! Already mounted\n";
+  c.expect_stdout = kWebReport + "!!! Already mounted\n";
   expect_run(c, record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
 }
 
@@ -228,7 +224,7 @@ TEST(Commands, ChildGetsTheEnvironmentWithoutDuplicates) {
   Case c = web_case("duplicate names", false);
   c.env = {"A=1", "HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x", "B=x"};
   c.setup = install("@BIN@", "sshfs");
-  c.expect_stdout = kReport;
+  c.expect_stdout = kWebReport;
   expect_run(c, record("bin/sshfs.record", sshfs_argv(), {"HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x"}));
 }
 

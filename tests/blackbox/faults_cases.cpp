@@ -15,18 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
-
-#ifndef FAKE_COMMAND
-#error "FAKE_COMMAND must name the fake sshfs and editor"
-#endif
+#include "blackbox/web_fixture.h"
 
 namespace {
 
 using blackbox::Case;
+using blackbox::kWebConfig;
+using blackbox::kWebReport;
 
-const std::string kConfig = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
-const std::string kReport =
-    "Hostname:\t web1\nUser:\t\t u\nPort:\t\t 22\nIfile:\t\t ~/.ssh/id_ed25519\nMount:\t\t @HOME@/Servers/web1\n---\n";
 const std::string kNotFound = "Hostname not found in ~/.ssh_config\n";
 const std::string kPrintRecords =
     "for f in \"$T\"/*/*.record; do [ -e \"$f\" ] || continue; echo \"== ${f#$T/}\"; cat \"$f\"; done";
@@ -40,7 +36,7 @@ Case web_case(const std::string& name, std::vector<std::string> argv = {"hostmou
   Case c;
   c.name = name;
   c.argv = std::move(argv);
-  c.home_files[".ssh/config"] = kConfig;
+  c.home_files[".ssh/config"] = kWebConfig;
   c.setup = install("sshfs") + install("subl");
   c.teardown = kPrintRecords;
   return c;
@@ -244,7 +240,7 @@ TEST(Faults, SymbolicLinkLoopInMountPath) {
     RUN_OR_SKIP(r, c);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const std::string report = expand(r, kReport);
+    const std::string report = expand(r, kWebReport);
     ASSERT_EQ(r.out.substr(0, report.size()), report);
     const std::string failure = r.out.substr(report.size());
     EXPECT_TRUE(std::regex_match(failure, std::regex("is_mounted\\(\\) failed with [^\n]*: too many levels of symbolic links\n")))
@@ -277,7 +273,7 @@ TEST(Faults, MountDirectoryOnReadOnlyFileSystem) {
     RUN_OR_SKIP(r, c);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, expand(r, kReport + row.after_report));
+    EXPECT_EQ(r.out, expand(r, kWebReport + row.after_report));
     auto runs = starts(r.setup_log);
     ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
     EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args(r.home + "/Servers/web1"));
@@ -309,7 +305,7 @@ TEST(Faults, PathOfThousandsOfEntries) {
     EXPECT_EQ(r.status, found ? 0 : 1);
     EXPECT_EQ(r.err, "");
     const std::string failure = found ? "" : "mount_sshfs() failed with\n exec: \"sshfs\": executable file not found in $PATH\n";
-    EXPECT_EQ(r.out, expand(r, kReport + failure));
+    EXPECT_EQ(r.out, expand(r, kWebReport + failure));
     auto runs = starts(r.setup_log);
     EXPECT_EQ(runs["bin/sshfs.record"].size(), found ? 1u : 0u) << r.setup_log;
   }
@@ -347,7 +343,7 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        sshfs_args()},
       {"shell syntax and a line feed in HOME",
        {"hostmount", "web"},
-       kConfig,
+       kWebConfig,
        "@TMP@/h o\nme;$(touch @TMP@/pwned)|`x`",
        sshfs_args("@TMP@/h o\nme;$(touch @TMP@/pwned)|`x`/Servers/web1")},
   };
@@ -383,7 +379,7 @@ TEST(Faults, ChildLeavesInheritedDescriptorsOpen) {
   RUN_OR_SKIP(r, c);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, expand(r, kReport));
+  EXPECT_EQ(r.out, expand(r, kWebReport));
   EXPECT_EQ(starts(r.setup_log)["bin/subl.record"].size(), 1u) << r.setup_log;
 }
 
@@ -394,7 +390,7 @@ TEST(Faults, ChildLeavesInheritedDescriptorsOpen) {
 // nothing the tool opened.
 TEST(Hygiene, ChildrenSeeOnlyStandardDescriptors) {
   Case c = web_case("many configuration files");
-  c.home_files[".ssh/config"] = "Include conf.d/*\n" + kConfig + "Include /etc/ssh/extra.d/*\n";
+  c.home_files[".ssh/config"] = "Include conf.d/*\n" + kWebConfig + "Include /etc/ssh/extra.d/*\n";
   for (int i = 0; i < 30; ++i) {
     const std::string n = std::to_string(i);
     c.home_files[".ssh/conf.d/f" + n] = "Host other" + n + "\n  User x\nInclude more.d/" + n + "-*\n";
@@ -406,7 +402,7 @@ TEST(Hygiene, ChildrenSeeOnlyStandardDescriptors) {
   RUN_OR_SKIP(r, c);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, expand(r, kReport));
+  EXPECT_EQ(r.out, expand(r, kWebReport));
   auto runs = starts(r.setup_log);
   ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
   ASSERT_EQ(runs["bin/subl.record"].size(), 1u) << r.setup_log;
