@@ -68,7 +68,7 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
 
 void remove_tree(const std::string& path) { ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT); }
 
-int chown_entry(const char* path, const struct stat*, int, struct FTW*);
+// nftw passes no context to its callback, hence the two globals.
 uid_t chown_uid;
 gid_t chown_gid;
 int chown_entry(const char* path, const struct stat*, int, struct FTW*) {
