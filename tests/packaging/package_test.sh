@@ -36,9 +36,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
 [[ $(field Description) == ?*$'\n'?* ]] || fail "Description needs a summary and a long text: $(field Description)"
 depends=$(field Depends)
-for dep in sshfs libc6 libstdc++6; do
-  [[ ", $depends," == *", $dep"[\ ,]* ]] || fail "Depends lacks $dep: $depends"
-done
+has_dep() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
+has_dep sshfs || fail "Depends lacks sshfs: $depends"
 
 want='-rwxr-xr-x root/root ./usr/bin/hostmount
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/hostmount
@@ -49,6 +48,19 @@ got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort
 
 run dpkg-deb -x "$deb" "$tmp/root"
 bin=$tmp/root/usr/bin/hostmount
+# Every shared library the binary needs comes from a package it depends on;
+# a static binary needs none.
+if command -v readelf >/dev/null; then
+  for lib in $(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    case $lib in
+      libc.so.* | libm.so.* | ld-linux*) dep=libc6 ;;
+      libgcc_s.so.1) dep=libgcc-s1 ;;
+      libstdc++.so.6) dep=libstdc++6 ;;
+      *) fail "needs $lib, which this test cannot map to a package"; continue ;;
+    esac
+    has_dep "$dep" || fail "needs $lib but Depends lacks $dep: $depends"
+  done
+fi
 out=$("$bin" 2>&1)
 status=$?
 [[ $out == "No hostname specified." && $status == 80 ]] || fail "packaged binary without arguments: '$out', status $status"
