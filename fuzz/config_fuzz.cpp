@@ -49,7 +49,7 @@ void write_file(const std::string& path, std::string_view content) {
 bool includes_stay_inside(std::string_view bytes) {
   ConfigFile file;
   if (parse_config("f", std::string(bytes), file)) return true;  // a failed parse includes nothing
-  for (const ConfigEntry& entry : file.entries) {
+  for (const ConfigEntry& entry : file_entries(file)) {
     if (entry.inclusion == kNoInclusion) continue;
     const std::string_view value = file.view(entry.value);
     for (size_t pos = 0; pos <= value.size();) {
@@ -65,7 +65,7 @@ bool includes_stay_inside(std::string_view bytes) {
 // Whether some entry of the file, or of a file it includes, gives `value`
 // for the folded keyword.
 bool written_in(const ConfigFile& file, std::string_view key, std::string_view value) {
-  for (const ConfigEntry& entry : file.entries) {
+  for (const ConfigEntry& entry : file_entries(file)) {
     check(entry.keyword.begin + entry.keyword.size <= file.text.size());
     check(entry.value.begin + entry.value.size <= file.text.size());
     if (entry.inclusion == kNoInclusion) {

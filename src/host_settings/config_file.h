@@ -1,6 +1,8 @@
-// Parsed SSH client configuration files. A file keeps its decoded text, and
-// its sections and entries point into that text, so that a configuration
-// of many thousand sections costs little more than its own size.
+// Parsed SSH client configuration files. A file keeps its decoded text and
+// an index of its sections into that text; the entries of a section are
+// read from the text when a lookup walks it. A configuration of many
+// thousand sections so costs little more than its own size, and loading it
+// little more than one pass over its lines.
 #pragma once
 
 #include <cstdint>
@@ -26,38 +28,55 @@ struct ConfigEntry {
   uint32_t inclusion = kNoInclusion;  // index into ConfigFile::inclusions
 };
 
-// The entries written after one Host line, up to the next one.
+// The lines written after one Host line, up to the next one.
 struct ConfigSection {
-  TextSpan hosts;        // the Host value with its trailing white space
-  uint32_t first_entry;  // the entries run up to the next section's first
+  TextSpan hosts;            // the Host value with its trailing white space
+  TextSpan body;             // the lines that follow the Host line
+  uint32_t first_inclusion;  // inclusions of earlier sections come before
 };
 
 struct ConfigFile;
 
 // The files one Include line expanded to, in order and without repeats.
 struct Inclusion {
+  TextSpan value;  // the Include line's value
   std::vector<ConfigFile> files;
 };
 
 struct ConfigFile {
   std::string path;
   std::string text;  // decoded; the parser lower-cases each keyword in place
-  // sections[0] holds the entries before the first Host line and applies
-  // to every alias.
+  // sections[0] holds the lines before the first Host line and applies to
+  // every alias.
   std::vector<ConfigSection> sections;
-  std::vector<ConfigEntry> entries;
   // One per Include line, in file order; filled in by the loader.
   std::vector<Inclusion> inclusions;
 
   std::string_view view(TextSpan span) const { return std::string_view(text).substr(span.begin, span.size); }
-  size_t entries_end(size_t section) const {
-    return section + 1 < sections.size() ? sections[section + 1].first_entry : entries.size();
-  }
 };
+
+// Reads the entries of a section in order, one per call: false at the end.
+class EntryReader {
+ public:
+  EntryReader(const ConfigFile& file, size_t section);
+  bool next(ConfigEntry& entry);
+
+ private:
+  const ConfigFile& file_;
+  size_t pos_, end_;
+  uint32_t inclusion_;
+};
+
+// The entries of one section, or of the whole file, in order.
+std::vector<ConfigEntry> section_entries(const ConfigFile& file, size_t section);
+std::vector<ConfigEntry> file_entries(const ConfigFile& file);
 
 // The size of bytes once decoded: every byte that is not part of a valid
 // UTF-8 sequence becomes U+FFFD, three bytes long.
 size_t decoded_size(std::string_view bytes);
+
+// The number of line feeds in text.
+size_t count_line_feeds(std::string_view text);
 
 // Decodes bytes as UTF-8 that way; valid text is returned as it is.
 std::string decode_config_text(std::string bytes);

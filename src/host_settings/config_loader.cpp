@@ -58,11 +58,11 @@ MaybeError read_open_file(int fd, const std::string& path, uint64_t max_size, st
   return std::nullopt;
 }
 
-// What a parsed file may cost at most: its decoded text and, as reserved by
-// the parser, one entry and one section per line.
+// What a parsed file may cost at most: its decoded text and one section per
+// line.
 uint64_t parse_cost(std::string_view bytes) {
-  const auto lines = static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
-  return decoded_size(bytes) + lines * (sizeof(ConfigEntry) + sizeof(ConfigSection));
+  const uint64_t lines = count_line_feeds(bytes) + 1;
+  return decoded_size(bytes) + lines * sizeof(ConfigSection);
 }
 
 MaybeError load_file(const std::string& path, int level, bool missing_ok, LoadState& state,
@@ -108,10 +108,8 @@ MaybeError load_file(const std::string& path, int level, bool missing_ok, LoadSt
   out.emplace();
   ConfigFile& file = *out;
   if (MaybeError err = parse_config(path, std::move(bytes), file)) return err;
-  for (const ConfigEntry& entry : file.entries) {
-    if (entry.inclusion == kNoInclusion) continue;
-    if (MaybeError err = load_inclusion(file, file.view(entry.value), level, state, file.inclusions[entry.inclusion]))
-      return err;
+  for (Inclusion& inclusion : file.inclusions) {
+    if (MaybeError err = load_inclusion(file, file.view(inclusion.value), level, state, inclusion)) return err;
   }
   return std::nullopt;
 }

@@ -5,8 +5,8 @@
 std::optional<std::string_view> find_setting(const ConfigFile& file, std::string_view key, const PreparedAlias& alias) {
   for (size_t s = 0; s < file.sections.size(); ++s) {
     if (s > 0 && !host_patterns_apply(file.view(file.sections[s].hosts), alias)) continue;
-    for (size_t e = file.sections[s].first_entry; e < file.entries_end(s); ++e) {
-      const ConfigEntry& entry = file.entries[e];
+    EntryReader reader(file, s);
+    for (ConfigEntry entry; reader.next(entry);) {
       if (entry.inclusion == kNoInclusion) {
         if (file.view(entry.keyword) == key) return file.view(entry.value);
         continue;

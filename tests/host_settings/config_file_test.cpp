@@ -11,8 +11,7 @@ std::string dump(const ConfigFile& f) {
   std::string out;
   for (size_t s = 0; s < f.sections.size(); ++s) {
     if (s > 0) out += " [" + std::string(f.view(f.sections[s].hosts)) + "]";
-    for (size_t e = f.sections[s].first_entry; e < f.entries_end(s); ++e) {
-      const ConfigEntry& entry = f.entries[e];
+    for (const ConfigEntry& entry : section_entries(f, s)) {
       if (entry.inclusion != kNoInclusion)
         out += " include(" + std::string(f.view(entry.value)) + ")";
       else
@@ -100,7 +99,7 @@ TEST(ConfigParser, LargeInputsStayLinear) {
   ConfigFile f;
   ASSERT_FALSE(parse_config("test", many, f));
   EXPECT_EQ(f.sections.size(), 100001u);
-  EXPECT_EQ(f.entries.size(), 100000u);
+  EXPECT_EQ(file_entries(f).size(), 100000u);
 }
 
 TEST(ConfigParser, DecodedSize) {

@@ -50,10 +50,10 @@ TEST_F(Loader, BothFilesRead) {
   ConfigSet set = load();
   ASSERT_FALSE(set.failure) << set.failure->text;
   ASSERT_TRUE(set.user && set.system);
-  ASSERT_EQ(set.user->entries.size(), 1u);
-  EXPECT_EQ(set.user->view(set.user->entries[0].value), "u");
-  ASSERT_EQ(set.system->entries.size(), 1u);
-  EXPECT_EQ(set.system->view(set.system->entries[0].value), "s");
+  ASSERT_EQ(file_entries(*set.user).size(), 1u);
+  EXPECT_EQ(set.user->view(file_entries(*set.user)[0].value), "u");
+  ASSERT_EQ(file_entries(*set.system).size(), 1u);
+  EXPECT_EQ(set.system->view(file_entries(*set.system)[0].value), "s");
 }
 
 TEST_F(Loader, UnreadableFilesFail) {
