@@ -92,7 +92,7 @@ ResolvedPath resolve_path(const std::string& path) {
     if (err != 0) return {"", system_error("readlink", candidate, err)};
     // The target takes the link's place; a relative one starts from dest,
     // the directory that holds the link.
-    if (!target.empty() && target[0] == '/') dest = "/";
+    if (!target.empty() && target[0] == '/') dest.assign(1, '/');
     target.append(rest, end);
     rest = std::move(target);
     pos = 0;

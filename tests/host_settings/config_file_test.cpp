@@ -10,12 +10,12 @@ namespace {
 std::string dump(const ConfigFile& f) {
   std::string out;
   for (size_t s = 0; s < f.sections.size(); ++s) {
-    if (s > 0) out += " [" + std::string(f.view(f.sections[s].hosts)) + "]";
+    if (s > 0) out.append(" [").append(f.view(f.sections[s].hosts)).append("]");
     for (const ConfigEntry& entry : section_entries(f, s)) {
       if (entry.inclusion != kNoInclusion)
-        out += " include(" + std::string(f.view(entry.value)) + ")";
+        out.append(" include(").append(f.view(entry.value)).append(")");
       else
-        out += " " + std::string(f.view(entry.keyword)) + "=" + std::string(f.view(entry.value));
+        out.append(" ").append(f.view(entry.keyword)).append("=").append(f.view(entry.value));
     }
   }
   return out.empty() ? out : out.substr(1);

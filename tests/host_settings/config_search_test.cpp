@@ -23,7 +23,7 @@ ConfigFile with_included(const std::string& text, const std::vector<std::string>
 
 std::string find(const ConfigFile& f, const std::string& alias, const std::string& keyword) {
   std::optional<std::string_view> v = find_setting(f, fold_keyword(keyword), prepare_alias(alias));
-  return v ? "=" + std::string(*v) : "none";
+  return v ? std::string("=").append(*v) : "none";
 }
 
 TEST(FindSetting, SectionOrder) {

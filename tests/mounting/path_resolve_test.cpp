@@ -88,7 +88,8 @@ TEST(ResolvePath, FollowsAtMostTheLimitOfLinks) {
   make_dir(tmp / "end");
   // l0 -> l1 -> ... -> l<limit-1> -> end: exactly the limit of links.
   for (int i = 0; i < kMaxLinksFollowed; ++i)
-    make_link(i + 1 < kMaxLinksFollowed ? "l" + std::to_string(i + 1) : "end", tmp / ("l" + std::to_string(i)));
+    make_link(i + 1 < kMaxLinksFollowed ? std::string("l").append(std::to_string(i + 1)) : "end",
+              tmp / std::string("l").append(std::to_string(i)));
   EXPECT_EQ(resolved(tmp / "l0"), tmp / "end");
   make_link("l0", tmp / "one-more");
   EXPECT_EQ(resolved(tmp / "one-more"), "error: " + tmp / ("l" + std::to_string(kMaxLinksFollowed - 1)) +
