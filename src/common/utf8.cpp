@@ -51,6 +51,17 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+std::u32string decode_utf8_all(std::string_view s) {
+  std::u32string chars;
+  chars.reserve(s.size());
+  for (size_t pos = 0; pos < s.size();) {
+    const Utf8Char c = decode_utf8(s, pos);
+    chars += c.code_point;
+    pos += c.length;
+  }
+  return chars;
+}
+
 std::string sanitize_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -21,5 +21,8 @@ Utf8Char decode_utf8(std::string_view s, size_t pos);
 
 void append_utf8(std::string& out, char32_t cp);
 
+// The code points of s; each invalid byte is one U+FFFD.
+std::u32string decode_utf8_all(std::string_view s);
+
 // Replaces every byte that is not part of a valid sequence by U+FFFD.
 std::string sanitize_utf8(std::string_view s);

@@ -12,6 +12,7 @@
 
 #include "common/errno_text.h"
 #include "common/path.h"
+#include "common/utf8.h"
 #include "host_settings/include_glob.h"
 
 namespace {
@@ -60,9 +61,9 @@ MaybeError read_open_file(int fd, const std::string& path, uint64_t max_size, st
 
 // What a parsed file may cost at most: its decoded text and one section per
 // line.
-uint64_t parse_cost(std::string_view bytes) {
+uint64_t parse_cost(std::string_view bytes, size_t decoded) {
   const uint64_t lines = count_line_feeds(bytes) + 1;
-  return decoded_size(bytes) + lines * sizeof(ConfigSection);
+  return decoded + lines * sizeof(ConfigSection);
 }
 
 MaybeError load_file(const std::string& path, int level, bool missing_ok, LoadState& state,
@@ -101,13 +102,17 @@ MaybeError load_file(const std::string& path, int level, bool missing_ok, LoadSt
     if (missing_ok) return std::nullopt;
     return system_error("open", path, ENOENT);
   }
-  const uint64_t cost = parse_cost(bytes);
+  // One pass over the bytes tells both the cost and whether they need
+  // decoding: only invalid UTF-8 changes the size.
+  const size_t decoded = decoded_size(bytes);
+  const uint64_t cost = parse_cost(bytes, decoded);
   if (cost > budget) return Error{"read " + path + ": configuration too large"};
   state.bytes += cost;
 
   out.emplace();
   ConfigFile& file = *out;
-  if (MaybeError err = parse_config(path, std::move(bytes), file)) return err;
+  std::string text = decoded == bytes.size() ? std::move(bytes) : sanitize_utf8(bytes);
+  if (MaybeError err = parse_config_text(path, std::move(text), file)) return err;
   for (Inclusion& inclusion : file.inclusions) {
     if (MaybeError err = load_inclusion(file, file.view(inclusion.value), level, state, inclusion)) return err;
   }

@@ -24,17 +24,6 @@ struct Token {
   size_t count = 0;   // up_to
 };
 
-std::u32string decode_all(std::string_view s) {
-  std::u32string chars;
-  chars.reserve(s.size());
-  for (size_t pos = 0; pos < s.size();) {
-    const Utf8Char c = decode_utf8(s, pos);
-    chars += c.code_point;
-    pos += c.length;
-  }
-  return chars;
-}
-
 PreparedAlias prepare_chars(std::u32string chars) {
   PreparedAlias a;
   a.chars = std::move(chars);
@@ -200,7 +189,7 @@ bool match_line(std::string_view pattern, const PreparedAlias& a) {
 
 }  // namespace
 
-PreparedAlias prepare_alias(std::string_view alias) { return prepare_chars(decode_all(alias)); }
+PreparedAlias prepare_alias(std::string_view alias) { return prepare_chars(decode_utf8_all(alias)); }
 
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) {
   // Up to the first wildcard the characters must agree one for one, which

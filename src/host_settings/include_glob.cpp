@@ -111,12 +111,7 @@ bool item_matches(const ElementPattern& e, const Item& item, char32_t c) {
 // Every item but a run takes one character, so going back to the last run
 // and letting it take one more is enough: no deeper backtracking is needed.
 bool element_matches(const ElementPattern& e, std::string_view name) {
-  std::u32string chars;
-  for (size_t pos = 0; pos < name.size();) {
-    const Utf8Char u = decode_utf8(name, pos);
-    chars += u.code_point;
-    pos += u.length;
-  }
+  const std::u32string chars = decode_utf8_all(name);
   if (e.single_items > chars.size()) return false;
   const size_t none = e.items.size();
   size_t i = 0, j = 0, run = none, run_j = 0;
