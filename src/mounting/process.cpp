@@ -2,7 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +36,47 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   return out;
 }
 
+// Everything the child needs, prepared before it starts: it runs in our
+// memory until its execve, so it may make system calls but not allocate.
+struct ChildSetup {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  int null_fd;
+  bool keep[3];          // clear close-on-exec on this standard descriptor
+  bool ignore_sigchld;   // the launcher left SIGCHLD ignored
+  struct sigaction ignore;
+  int exec_errno = 0;    // set by the child when it could not exec
+};
+
+// The child of the vfork-style start. Not instrumented by ASan: it never
+// returns, so the stack redzones of an instrumented frame would stay
+// poisoned in the parent's memory.
+__attribute__((no_sanitize("address"))) int child_main(void* arg) {
+  ChildSetup& s = *static_cast<ChildSetup*>(arg);
+  // dup2 of a descriptor onto itself keeps close-on-exec, so null_fd == 0
+  // (standard input was closed) needs the flag cleared instead.
+  const bool ok = (s.null_fd == 0 ? ::fcntl(0, F_SETFD, 0) : ::dup2(s.null_fd, 0)) >= 0 &&
+                  (!s.keep[1] || ::fcntl(1, F_SETFD, 0) >= 0) && (!s.keep[2] || ::fcntl(2, F_SETFD, 0) >= 0) &&
+                  (!s.ignore_sigchld || ::sigaction(SIGCHLD, &s.ignore, nullptr) == 0);
+  if (ok) ::execve(s.path, s.argv, s.envp);
+  s.exec_errno = errno;
+  ::_exit(127);
+}
+
+bool holds_nul(const std::vector<std::string>& strings) {
+  for (const std::string& s : strings)
+    if (s.find('\0') != std::string::npos) return true;
+  return false;
+}
+
+MaybeError wait_for(pid_t pid, int& status) {
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return Error{"wait: " + errno_description(errno)};
+  }
+  return std::nullopt;
+}
+
 // Starts path with standard input /dev/null and waits for it to end.
 MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv) {
   std::vector<std::string> env;
@@ -45,31 +87,51 @@ MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv
   // when the null device lands on 1 or 2 because that one was closed.
   const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null_fd < 0) return Error{"open /dev/null: " + errno_description(errno)};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // dup2 onto itself clears close-on-exec, so this holds for null_fd == 0.
-  posix_spawn_file_actions_adddup2(&actions, null_fd, 0);
-  // Our own standard output and error go to the child as they are, even if
-  // whoever started us marked them close-on-exec; a closed one stays closed.
-  for (int fd : {1, 2}) {
-    if (fd != null_fd && ::fcntl(fd, F_GETFD) >= 0) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+  // execve would see such a string cut at its NUL byte: refuse it as the
+  // kernel refuses what it cannot take.
+  if (holds_nul(argv) || path.find('\0') != std::string::npos) {
+    ::close(null_fd);
+    return Error{"fork/exec " + path + ": " + errno_description(EINVAL)};
   }
 
   std::vector<char*> c_argv = c_strings(argv);
   std::vector<char*> c_env = c_strings(env);
-  pid_t pid = 0;
-  // glibc reports a failed exec through the return value, with its errno.
-  const int spawn_err = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, c_argv.data(), c_env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(null_fd);
-  if (spawn_err != 0) return Error{"fork/exec " + path + ": " + errno_description(spawn_err)};
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Error{"wait: " + errno_description(errno)};
+  ChildSetup setup{path.c_str(), c_argv.data(), c_env.data(), null_fd, {}, false, {}};
+  // Our own standard output and error go to the child as they are, even if
+  // whoever started us marked them close-on-exec; a closed one stays closed.
+  for (int fd : {1, 2}) {
+    const int flags = fd != null_fd ? ::fcntl(fd, F_GETFD) : -1;
+    setup.keep[fd] = flags >= 0 && (flags & FD_CLOEXEC) != 0;
   }
-  return wait_status_error(status);
+  setup.ignore.sa_handler = SIG_IGN;
+
+  // With SIGCHLD ignored the kernel would reap the child itself and its
+  // status be lost, so it has its default action while the child runs; the
+  // child gets the launcher's disposition back.
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  struct sigaction launcher_action = {};
+  ::sigaction(SIGCHLD, &default_action, &launcher_action);
+  setup.ignore_sigchld = launcher_action.sa_handler == SIG_IGN;
+
+  // The child borrows our memory until it execs (CLONE_VM | CLONE_VFORK),
+  // which spares copying the page tables; this stack is its own meanwhile.
+  alignas(16) char child_stack[16 * 1024];
+  const pid_t pid = ::clone(child_main, child_stack + sizeof child_stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+  const int clone_errno = errno;
+  ::close(null_fd);
+
+  MaybeError err;
+  int status = 0;
+  if (pid < 0) {
+    err = Error{"fork/exec " + path + ": " + errno_description(clone_errno)};
+  } else if (err = wait_for(pid, status); !err && setup.exec_errno != 0) {
+    err = Error{"fork/exec " + path + ": " + errno_description(setup.exec_errno)};
+  } else if (!err) {
+    err = wait_status_error(status);
+  }
+  if (setup.ignore_sigchld) ::sigaction(SIGCHLD, &launcher_action, nullptr);
+  return err;
 }
 
 }  // namespace
