@@ -1,5 +1,7 @@
 #include "common/output.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 std::string format_line(std::initializer_list<std::string_view> operands) {
@@ -14,7 +16,19 @@ std::string format_line(std::initializer_list<std::string_view> operands) {
   return line;
 }
 
-void write_line(int fd, std::initializer_list<std::string_view> operands) {
-  std::string line = format_line(operands);
-  [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
+void write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written > 0) {
+      data.remove_prefix(static_cast<size_t>(written));
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking descriptor that is full: wait until it takes more.
+      struct pollfd writable = {fd, POLLOUT, 0};
+      if (::poll(&writable, 1, -1) < 0 && errno != EINTR) return;
+    } else if (written == 0 || errno != EINTR) {
+      return;
+    }
+  }
 }
+
+void write_line(int fd, std::initializer_list<std::string_view> operands) { write_all(fd, format_line(operands)); }

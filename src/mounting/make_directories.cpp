@@ -1,37 +1,75 @@
 #include "mounting/make_directories.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <sys/stat.h>
+
+#include <vector>
 
 #include "common/errno_text.h"
 
 namespace {
 
-Error mkdir_error(const std::string& path, int err) { return Error{"mkdir " + path + ": " + errno_description(err)}; }
+Error mkdir_error(std::string_view path, int err) {
+  return Error{"mkdir " + std::string(path) + ": " + errno_description(err)};
+}
+
+// path with the prefixes handed to the system as C strings in place: a NUL
+// written after the prefix for the time of the call, so that no prefix is
+// copied. nul is where the first NUL byte of the path itself lies.
+struct Prefixes {
+  std::string buffer;
+  size_t nul;
+
+  // call(prefix) gives 0 or an errno value. A prefix that holds a NUL byte
+  // is refused with EINVAL, as the kernel would see it cut short, and one
+  // too long for the kernel with ENAMETOOLONG, as the kernel would answer.
+  template <typename Call>
+  int on(size_t length, Call call) {
+    if (length > nul) return EINVAL;
+    if (length >= PATH_MAX) return ENAMETOOLONG;
+    const char saved = buffer[length];
+    buffer[length] = '\0';
+    const int err = call(buffer.c_str());
+    buffer[length] = saved;
+    return err;
+  }
+};
+
+int result(int r) { return r == 0 ? 0 : errno; }
 
 }  // namespace
 
 MaybeError make_directories(const std::string& path, mode_t mode) {
+  Prefixes p{path, path.find('\0')};
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return std::nullopt;
-    return mkdir_error(path, ENOTDIR);
+  const auto examine = [&](const char* prefix) { return result(::stat(prefix, &st)); };
+
+  // Walk up until a prefix exists, noting each missing one; a parent is
+  // what is left after dropping trailing slashes, the last component and
+  // the slash before it.
+  std::vector<size_t> missing;
+  for (size_t length = path.size();;) {
+    if (p.on(length, examine) == 0) {
+      if (S_ISDIR(st.st_mode)) break;
+      return mkdir_error(std::string_view(path).substr(0, length), ENOTDIR);
+    }
+    missing.push_back(length);
+    size_t end = length;
+    while (end > 0 && path[end - 1] == '/') --end;
+    while (end > 0 && path[end - 1] != '/') --end;
+    if (end <= 1) break;
+    length = end - 1;
   }
 
-  // The parent: drop trailing slashes, the last component and the slash
-  // before it.
-  size_t end = path.size();
-  while (end > 0 && path[end - 1] == '/') --end;
-  while (end > 0 && path[end - 1] != '/') --end;
-  if (end > 1) {
-    if (MaybeError err = make_directories(path.substr(0, end - 1), mode)) return err;
-  }
-
-  if (::mkdir(path.c_str(), mode) != 0) {
-    const int err = errno;
+  // Create them outermost first; one that cannot be made ends the work.
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    const int err = p.on(*it, [&](const char* prefix) { return result(::mkdir(prefix, mode)); });
+    if (err == 0) continue;
     // Another process may have created it meanwhile.
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
-    return mkdir_error(path, err);
+    if (p.on(*it, [&](const char* prefix) { return result(::lstat(prefix, &st)); }) == 0 && S_ISDIR(st.st_mode))
+      continue;
+    return mkdir_error(std::string_view(path).substr(0, *it), err);
   }
   return std::nullopt;
 }

@@ -77,6 +77,8 @@ ResolvedPath resolve_path(const std::string& path) {
     std::string candidate = dest;
     if (candidate.back() != '/') candidate += '/';
     candidate += component;
+    // The kernel would see a NUL byte cut the name short: refused instead.
+    if (component.find('\0') != std::string_view::npos) return {"", system_error("lstat", candidate, EINVAL)};
     struct stat st;
     if (::lstat(candidate.c_str(), &st) != 0) return {"", system_error("lstat", candidate, errno)};
     if (!S_ISLNK(st.st_mode)) {

@@ -5,9 +5,11 @@
 // records how it was started, and teardown prints every record, so that a
 // case sees which fakes ran and with what.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -35,15 +37,41 @@ std::string install(const std::string& dir, const std::string& name, const std::
 }
 
 // What the fake records for one start: the arguments (argv[0] included),
-// the descriptors, and the environment. Besides 0 to 2 the child has only
-// what the binary itself inherited (@INHERITED@, filled in by expect_run).
+// the descriptors, the signals, and the environment. Besides 0 to 2 the
+// child has only what the binary itself inherited (@INHERITED@), and the
+// signal set-up the binary was given (@SIGNALS@, by default this test
+// process's own); expect_run fills both in.
 std::string record(const std::string& file, const std::vector<std::string>& argv,
-                   const std::vector<std::string>& env = {"HOME=@HOME@", "PATH=@BIN@"}) {
+                   const std::vector<std::string>& env = {"HOME=@HOME@", "PATH=@BIN@"},
+                   const std::string& signals = "@SIGNALS@") {
   std::string out = "== " + file + "\n";
   for (const std::string& a : argv) out += "arg [" + a + "]\n";
-  out += "fd 0 /dev/null\nfd 1 stream\nfd 2 stream\n@INHERITED@";
+  out += "fd 0 /dev/null\nfd 1 stream\nfd 2 stream\n@INHERITED@" + signals;
   for (const std::string& e : env) out += "env " + e + "\n";
   return out + "end\n";
+}
+
+// The fake's signal lines for a blocked and an ignored set of signals.
+std::string signal_lines(const std::vector<int>& blocked, const std::vector<int>& ignored) {
+  const auto mask = [](const std::vector<int>& signals) {
+    unsigned long long bits = 0;
+    for (int sig : signals) bits |= 1ULL << (sig - 1);
+    char text[17];
+    snprintf(text, sizeof text, "%016llx", bits);
+    return std::string(text);
+  };
+  return "sigblk " + mask(blocked) + "\nsigign " + mask(ignored) + "\n";
+}
+
+// This process's own SigBlk and SigIgn, which the binary inherits.
+std::string own_signal_lines() {
+  std::ifstream status("/proc/self/status");
+  std::string blk, ign;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) blk = line.substr(line.find_first_not_of(" \t", 7));
+    if (line.rfind("SigIgn:", 0) == 0) ign = line.substr(line.find_first_not_of(" \t", 7));
+  }
+  return "sigblk " + blk + "\nsigign " + ign + "\n";
 }
 
 std::vector<std::string> sshfs_argv(const std::string& port = "22", const std::string& ifile = "~/.ssh/id_ed25519",
@@ -105,7 +133,8 @@ void expect_run(const Case& c, const std::string& expect_records) {
   EXPECT_EQ(r.out, expand(c.expect_stdout));
   EXPECT_EQ(r.err, expand(c.expect_stderr));
   EXPECT_EQ(r.status, c.expect_status);
-  EXPECT_EQ(records, expand(replace_all(expect_records, "@INHERITED@", inherited_fds())));
+  EXPECT_EQ(records, expand(replace_all(replace_all(expect_records, "@INHERITED@", inherited_fds()), "@SIGNALS@",
+                                        own_signal_lines())));
 }
 
 TEST(Commands, MountWithoutEditorStartsOnlySshfs) {
@@ -226,6 +255,35 @@ TEST(Commands, ChildGetsTheEnvironmentWithoutDuplicates) {
   c.setup = install("@BIN@", "sshfs");
   c.expect_stdout = kWebReport;
   expect_run(c, record("bin/sshfs.record", sshfs_argv(), {"HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x"}));
+}
+
+// Whatever a launcher left ignored stays ignored in both children, nothing
+// else is, and the blocked signals are handed on as they are. With SIGCHLD
+// ignored the tool still learns each child's status.
+TEST(Commands, ChildrenStartWithTheLaunchersSignals) {
+  struct Launcher {
+    std::string name;
+    Case::Signals signals;
+  };
+  const Launcher launchers[] = {
+      {"ignores nothing", {{}, {}}},
+      {"ignores SIGINT and SIGHUP", {{SIGINT, SIGHUP}, {}}},
+      {"ignores SIGCHLD", {{SIGCHLD}, {}}},
+      {"ignores SIGCHLD and SIGPIPE, blocks SIGCHLD and SIGUSR1", {{SIGCHLD, SIGPIPE}, {SIGCHLD, SIGUSR1}}},
+  };
+  for (const Launcher& launcher : launchers) {
+    for (const bool sshfs_fails : {false, true}) {
+      Case c = web_case(launcher.name + (sshfs_fails ? ", sshfs exits 3" : ""), true);
+      c.signals = launcher.signals;
+      c.setup = install("@BIN@", "sshfs", sshfs_fails ? "exit 3\n" : "") + install("@BIN@", "subl");
+      c.expect_stdout = kWebReport + (sshfs_fails ? kMountFailed + "exit status 3\n" : "");
+      c.expect_status = sshfs_fails ? 1 : 0;
+      const std::string signals = signal_lines(launcher.signals.blocked, launcher.signals.ignored);
+      expect_run(c, record("bin/sshfs.record", sshfs_argv(), {"HOME=@HOME@", "PATH=@BIN@"}, signals) +
+                        record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}, {"HOME=@HOME@", "PATH=@BIN@"},
+                               signals));
+    }
+  }
 }
 
 // The real sshfs must accept the command line: it gets as far as starting

@@ -2,6 +2,8 @@
 // <dir>/<name>, it appends to <dir>/<name>.record how it was started:
 //   arg [<argv[i]>]      one line per element, argv[0] included
 //   fd <n> <target>      every open descriptor (readlink of /proc/self/fd/n)
+//   sigblk <mask>        the blocked and the ignored signals, as the
+//   sigign <mask>        SigBlk and SigIgn lines of /proc/self/status give them
 //   env <entry>          every environment entry, in order
 //   end
 // Backslashes and line feeds in the values are written as \\ and \n.
@@ -45,6 +47,15 @@ std::string link_target(const std::string& path) {
   return n < 0 ? "?" : std::string(buf, static_cast<size_t>(n));
 }
 
+// The value of a field of /proc/self/status, such as "SigIgn".
+std::string status_field(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+  }
+  return "?";
+}
+
 std::vector<int> open_fds() {
   std::vector<int> fds;
   DIR* dir = ::opendir("/proc/self/fd");
@@ -76,6 +87,7 @@ int main(int argc, char** argv) {
   std::string record;
   for (int i = 0; i < argc; ++i) record += "arg [" + escaped(argv[i]) + "]\n";
   for (int fd : open_fds()) record += "fd " + std::to_string(fd) + " " + link_target("/proc/self/fd/" + std::to_string(fd)) + "\n";
+  record += "sigblk " + status_field("SigBlk") + "\nsigign " + status_field("SigIgn") + "\n";
   for (char** e = environ; *e != nullptr; ++e) record += "env " + escaped(*e) + "\n";
   record += "end\n";
   int fd = ::open((self + ".record").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

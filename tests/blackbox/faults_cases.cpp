@@ -184,6 +184,25 @@ TEST(Faults, FailingStandardOutput) {
   }
 }
 
+// Standard output is a non-blocking pipe of one page that is read slowly,
+// and the lines are far longer than that: each line is finished after
+// short writes and EAGAIN, and every byte arrives.
+TEST(Faults, SlowNonBlockingStandardOutputGetsEveryByte) {
+  const std::string host(100'000, 'h');
+  Case c = web_case("100 KB host name", {"hostmount", "web"});
+  c.home_files[".ssh/config"] = replace_all(kWebConfig, "web1", host);
+  c.stdout_as = Case::Stdout::slow_pipe;
+  RUN_OR_SKIP(r, c);
+  const std::string mount = r.home + "/Servers/" + host;
+  EXPECT_EQ(r.out, replace_all(expand(r, kWebReport), "web1", host) + "is_mounted() failed with lstat " + mount +
+                       ": file name too long\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  auto runs = starts(r.setup_log);
+  ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u);
+  EXPECT_EQ(runs["bin/sshfs.record"][0].args[5], "u@" + host + ":/");
+}
+
 // --- Configuration files that cannot be loaded ------------------------------
 
 // The user file, the system file or an included file is unreadable, a
@@ -280,6 +299,71 @@ TEST(Faults, MountDirectoryOnReadOnlyFileSystem) {
   }
 }
 
+// Whether this build runs under ASan, which reserves terabytes of address
+// space: no ulimit -v can apply to the binary then.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The first prefix of an absolute path, ending with a component, that is
+// too long for the kernel (PATH_MAX bytes with its terminating NUL).
+std::string first_overlong_prefix(const std::string& path) {
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const size_t length = end == std::string::npos ? path.size() : end;
+    if (length >= 4096) return path.substr(0, length);
+    if (end == std::string::npos) return "";
+  }
+}
+
+// A host name, or a HOME, of tens of thousands of components. The run does
+// not crash and stays within a small address space: the directories that
+// fit are made, the query fails on the first prefix too long for the
+// kernel, and sshfs still gets the whole path.
+TEST(Faults, VeryDeepMountPaths) {
+  std::string host, home = "@TMP@/deep";
+  for (int i = 0; i < 30'000; ++i) host += "a/";
+  for (int i = 0; i < 40'000; ++i) home += "/a";
+  struct Row {
+    std::string name, hostname, home, levels_under;  // levels of "a" counted under levels_under
+  };
+  const Row rows[] = {
+      {"host name of 30,000 components", host, "@HOME@", "@HOME@/Servers"},
+      {"HOME of 40,000 components", "web1", home, "@TMP@/deep"},
+  };
+  for (const Row& row : rows) {
+    Case c = web_case(row.name, {"hostmount", "web"});
+    c.home_files[".ssh/config"] = replace_all(kWebConfig, "web1", row.hostname);
+    c.env = std::vector<std::string>{"HOME=" + row.home, "PATH=@BIN@"};
+    c.address_space_limit = kSanitized ? 0 : 256ul << 20;
+    // Before the records, which the parse of starts() reads to the end.
+    c.teardown = "d=" + row.levels_under + "; n=0; while [ -d \"$d/a\" ]; do d=$d/a; n=$((n+1)); done; echo levels $n\n" +
+                 c.teardown;
+    RUN_OR_SKIP(r, c);
+    const std::string mount = expand(r, row.home) + "/Servers/" + row.hostname;
+    const std::string report = replace_all(replace_all(expand(r, kWebReport), "web1", row.hostname),
+                                           r.home + "/Servers/", expand(r, row.home) + "/Servers/");
+    EXPECT_EQ(r.out, report + "is_mounted() failed with lstat " + first_overlong_prefix(mount) + ": file name too long\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    auto runs = starts(r.setup_log);
+    ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u);
+    EXPECT_EQ(runs["bin/sshfs.record"][0].args[6], mount);
+    // Every level whose path the kernel takes was made.
+    const std::string base = expand(r, row.levels_under);
+    const size_t levels = (4095 - base.size()) / 2;
+    EXPECT_EQ(r.setup_log.substr(0, r.setup_log.find('\n') + 1), "levels " + std::to_string(levels) + "\n");
+  }
+  if (kSanitized) GTEST_SKIP() << "checked without ulimit -v: ASan reserves terabytes of address space";
+}
+
 // --- Environment and values -------------------------------------------------
 
 // Thousands of PATH entries of every kind before the one that holds sshfs:
@@ -361,6 +445,50 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
     std::vector<std::string> want;
     for (const std::string& a : row.args) want.push_back(expand(r, a));
     EXPECT_EQ(runs["bin/sshfs.record"][0].args, want);
+  }
+}
+
+// A NUL byte in a value is never cut off: a system call that would see it
+// fails as the kernel refuses what it cannot take (EINVAL). Directories are
+// made up to the component that holds it, the query fails on that
+// component unless cleaning drops it, and a command with such an argument
+// is not started.
+TEST(Faults, NulBytesAreNeverCut) {
+  using namespace std::string_literals;
+  const std::string up = [] {
+    std::string s;
+    for (int i = 0; i < 20; ++i) s += "/..";
+    return s;
+  }();
+  const std::string sshfs_refused = "mount_sshfs() failed with\n fork/exec @BIN@/sshfs: invalid argument\n";
+  const std::string subl_refused = "run_editor() failed with\n fork/exec @BIN@/subl: invalid argument\n";
+  struct Row {
+    std::string name, hostname, ifile, after_report, servers;  // servers: what ~/Servers holds
+    bool subl_runs;
+  };
+  const Row rows[] = {
+      {"in the host name and the identity file", "web2\0x"s, "/k\0"s,
+       "is_mounted() failed with lstat @HOME@/Servers/web2\0x: invalid argument\n"s + sshfs_refused + subl_refused, "",
+       false},
+      // Cleaning drops the component with the NUL: the query judges /proc.
+      {"in a component that .. takes back", "web1\0"s + up + "/proc", "/k", "!!! Already mounted\n" + subl_refused,
+       "", false},
+      {"in the identity file only", "web1", "/k\0"s, sshfs_refused, "web1", true},
+  };
+  for (const Row& row : rows) {
+    Case c = web_case(row.name);
+    c.home_files[".ssh/config"] = "Host web\n  HostName " + row.hostname + "\n  User u\n  IdentityFile " + row.ifile + "\n";
+    c.teardown = "echo \"servers: $(ls -A \"$HOME_DIR/Servers\")\"\n" + c.teardown;
+    RUN_OR_SKIP(r, c);
+    const std::string report = "Hostname:\t " + row.hostname + "\nUser:\t\t u\nPort:\t\t 22\nIfile:\t\t " + row.ifile +
+                               "\nMount:\t\t @HOME@/Servers/" + row.hostname + "\n---\n";
+    EXPECT_EQ(r.out, expand(r, report + row.after_report));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.setup_log.substr(0, r.setup_log.find('\n') + 1), "servers: " + row.servers + "\n");
+    auto runs = starts(r.setup_log);
+    EXPECT_EQ(runs.count("bin/sshfs.record"), 0u) << r.setup_log;
+    EXPECT_EQ(runs["bin/subl.record"].size(), row.subl_runs ? 1u : 0u) << r.setup_log;
   }
 }
 

@@ -11,12 +11,15 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -159,6 +162,30 @@ void replace_stdout(Case::Stdout kind) {
   }
 }
 
+// Makes standard output a non-blocking pipe that holds one page.
+void make_stdout_slow() {
+  ::fcntl(1, F_SETPIPE_SZ, 4096);
+  ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+}
+
+// Gives the process exactly the ignored and blocked signals of s.
+void set_signals(const Case::Signals& s) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (std::find(s.ignored.begin(), s.ignored.end(), sig) != s.ignored.end()) {
+      ::signal(sig, SIG_IGN);
+    } else {
+      // glibc's sigaction refuses its own two signals; the kernel takes an
+      // all-zero action (SIG_DFL) for every signal.
+      const unsigned long zero_action[8] = {};
+      ::syscall(SYS_rt_sigaction, sig, zero_action, nullptr, NSIG / 8);
+    }
+  }
+  sigset_t blocked;
+  ::sigemptyset(&blocked);
+  for (int sig : s.blocked) ::sigaddset(&blocked, sig);
+  ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+}
+
 void report(int fd, const std::string& message) {
   [[maybe_unused]] ssize_t r = ::write(fd, message.data(), message.size());
 }
@@ -197,7 +224,18 @@ void report(int fd, const std::string& message) {
     int null_fd = ::open("/dev/null", O_RDONLY);
     ::dup2(null_fd, 0);
     ::close(null_fd);
-    if (c.stdout_as != Case::Stdout::captured) replace_stdout(c.stdout_as);
+    if (c.stdout_as == Case::Stdout::slow_pipe)
+      make_stdout_slow();
+    else if (c.stdout_as != Case::Stdout::captured)
+      replace_stdout(c.stdout_as);
+    if (c.signals) set_signals(*c.signals);
+    if (c.address_space_limit != 0) {
+      const struct rlimit limit = {c.address_space_limit, c.address_space_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        report(2, "harness: setrlimit failed\n");
+        _exit(125);
+      }
+    }
     ::umask(c.umask);
     const std::string cwd = places.expand(c.cwd);
     if (::chdir(cwd.c_str()) != 0) {
@@ -232,7 +270,9 @@ void report(int fd, const std::string& message) {
 }
 
 // Reads everything from the supervisor's streams until it has reported.
-void collect(pid_t supervisor, int out_fd, int err_fd, int control_fd, Result& result, std::string& control) {
+// With slow, standard output is read a page at a time, a millisecond apart.
+void collect(pid_t supervisor, int out_fd, int err_fd, int control_fd, bool slow, Result& result,
+             std::string& control) {
   const auto deadline = std::chrono::steady_clock::now() + kCaseTimeout + std::chrono::seconds(30);
   std::vector<char> buffer(1 << 20);
   struct pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {control_fd, POLLIN, 0}};
@@ -254,7 +294,11 @@ void collect(pid_t supervisor, int out_fd, int err_fd, int control_fd, Result& r
     }
     for (int i = 0; i < 3; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
+      if (slow && i == 0) {
+        struct timespec pause = {0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+      }
+      ssize_t got = ::read(fds[i].fd, buffer.data(), slow && i == 0 ? 4096 : buffer.size());
       if (got <= 0) {
         if (got < 0 && errno == EINTR) continue;
         if (i == 2) control_open = false;
@@ -359,7 +403,7 @@ Result run_case(const Case& c) {
   ::close(err[1]);
   ::close(control[1]);
   std::string control_text;
-  collect(supervisor, out[0], err[0], control[0], result, control_text);
+  collect(supervisor, out[0], err[0], control[0], c.stdout_as == Case::Stdout::slow_pipe, result, control_text);
   ::close(out[0]);
   ::close(err[0]);
   ::close(control[0]);

@@ -50,9 +50,22 @@ struct Case {
 
   // What the binary gets as standard output: the harness's pipe, or a
   // descriptor that fails every write (nothing is captured then). For
-  // broken_pipe, SIGPIPE has its default action in the binary.
-  enum class Stdout { captured, closed, dev_full, broken_pipe };
+  // broken_pipe, SIGPIPE has its default action in the binary. slow_pipe is
+  // captured too, through a non-blocking pipe of one page that the harness
+  // drains slowly, so that writes come back short or with EAGAIN.
+  enum class Stdout { captured, closed, dev_full, broken_pipe, slow_pipe };
   Stdout stdout_as = Stdout::captured;
+
+  // The signal set-up a launcher leaves the binary: when set, exactly these
+  // signals are ignored (every other one has its default action) and
+  // exactly these are blocked. Unset: what the test process has.
+  struct Signals {
+    std::vector<int> ignored, blocked;
+  };
+  std::optional<Signals> signals;
+
+  // The binary's address-space limit in bytes (ulimit -v); 0: none.
+  unsigned long address_space_limit = 0;
 
   std::string expect_stdout;
   std::string expect_stderr;

@@ -1,7 +1,11 @@
 #include "common/output.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -25,4 +29,28 @@ TEST(WriteLine, OneWritePerLine) {
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "---\n");
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(WriteLine, FinishesTheLineOnAFullNonBlockingPipe) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  const std::string value(100'000, 'x');
+  std::string got;
+  std::thread reader([&] {
+    char buffer[1000];
+    for (;;) {
+      struct timespec pause = {0, 200'000};
+      nanosleep(&pause, nullptr);
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  write_line(fds[1], {"Hostname:\t", value});
+  write_line(fds[1], {"---"});
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  EXPECT_EQ(got, "Hostname:\t " + value + "\n---\n");
 }

@@ -63,6 +63,28 @@ TEST(MakeDirectories, ExistingAndBlockedPaths) {
   EXPECT_FALSE(exists(tmp / "nowhere"));
 }
 
+// A component that holds a NUL byte, or a path too long for the kernel,
+// fails as the kernel would fail it; the ancestors before it are made. Tens
+// of thousands of missing components are walked without recursion.
+TEST(MakeDirectories, NulBytesDeepAndOverlongPaths) {
+  using namespace std::string_literals;
+  ScratchDir tmp;
+  EXPECT_EQ(created(tmp / "a/b\0c/d"s, 0777), "mkdir " + tmp / "a/b\0c"s + ": invalid argument");
+  EXPECT_EQ(mode_of(tmp / "a"), "0755");
+  EXPECT_EQ(mode_of(tmp / "a/b"), "missing");
+
+  make_file(tmp / "file");
+  std::string under_file = tmp / "file";
+  for (int i = 0; i < 50'000; ++i) under_file += "/d";
+  EXPECT_EQ(created(under_file, 0777), "mkdir " + tmp / "file" + ": not a directory");
+
+  std::string overlong = tmp / "long";
+  for (int i = 0; i < 20; ++i) overlong += "/" + std::string(250, 'x');
+  const size_t fits = overlong.rfind('/', 4095);  // the longest prefix the kernel takes
+  EXPECT_EQ(created(overlong, 0777), "mkdir " + overlong.substr(0, overlong.find('/', fits + 1)) + ": file name too long");
+  EXPECT_EQ(mode_of(overlong.substr(0, fits)), "0755");
+}
+
 // verify_mount_dir runs in a child each time: it reads HOME and the working
 // directory, and prints.
 std::string verify_in(const std::string& cwd, const char* home, const std::string& hostname) {
