@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -43,32 +44,34 @@ struct ChildSetup {
   char* const* argv;
   char* const* envp;
   int null_fd;
-  bool keep[3];          // clear close-on-exec on this standard descriptor
-  bool ignore_sigchld;   // the launcher left SIGCHLD ignored
+  bool clear_cloexec[3];  // for descriptors 1 and 2
+  bool ignore_sigchld;     // the launcher left SIGCHLD ignored
   struct sigaction ignore;
-  int exec_errno = 0;    // set by the child when it could not exec
+  int exec_errno = 0;  // set by the child when it could not exec
 };
 
-// The child of the vfork-style start. Not instrumented by ASan: it never
-// returns, so the stack redzones of an instrumented frame would stay
-// poisoned in the parent's memory.
+// The child of the vfork-style start. Not instrumented by ASan: its frame
+// lies on a stack of its own that is never unwound when execve succeeds, so
+// the redzones of an instrumented frame would stay poisoned in the
+// parent's memory.
 __attribute__((no_sanitize("address"))) int child_main(void* arg) {
   ChildSetup& s = *static_cast<ChildSetup*>(arg);
   // dup2 of a descriptor onto itself keeps close-on-exec, so null_fd == 0
   // (standard input was closed) needs the flag cleared instead.
   const bool ok = (s.null_fd == 0 ? ::fcntl(0, F_SETFD, 0) : ::dup2(s.null_fd, 0)) >= 0 &&
-                  (!s.keep[1] || ::fcntl(1, F_SETFD, 0) >= 0) && (!s.keep[2] || ::fcntl(2, F_SETFD, 0) >= 0) &&
+                  (!s.clear_cloexec[1] || ::fcntl(1, F_SETFD, 0) >= 0) &&
+                  (!s.clear_cloexec[2] || ::fcntl(2, F_SETFD, 0) >= 0) &&
                   (!s.ignore_sigchld || ::sigaction(SIGCHLD, &s.ignore, nullptr) == 0);
   if (ok) ::execve(s.path, s.argv, s.envp);
   s.exec_errno = errno;
-  ::_exit(127);
+  return 127;  // clone ends the child with this status
 }
 
 bool holds_nul(const std::vector<std::string>& strings) {
-  for (const std::string& s : strings)
-    if (s.find('\0') != std::string::npos) return true;
-  return false;
+  return std::ranges::any_of(strings, [](const std::string& s) { return s.find('\0') != std::string::npos; });
 }
+
+Error start_error(const std::string& path, int err) { return Error{"fork/exec " + path + ": " + errno_description(err)}; }
 
 MaybeError wait_for(pid_t pid, int& status) {
   while (::waitpid(pid, &status, 0) < 0) {
@@ -91,7 +94,7 @@ MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv
   // kernel refuses what it cannot take.
   if (holds_nul(argv) || path.find('\0') != std::string::npos) {
     ::close(null_fd);
-    return Error{"fork/exec " + path + ": " + errno_description(EINVAL)};
+    return start_error(path, EINVAL);
   }
 
   std::vector<char*> c_argv = c_strings(argv);
@@ -101,7 +104,7 @@ MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv
   // whoever started us marked them close-on-exec; a closed one stays closed.
   for (int fd : {1, 2}) {
     const int flags = fd != null_fd ? ::fcntl(fd, F_GETFD) : -1;
-    setup.keep[fd] = flags >= 0 && (flags & FD_CLOEXEC) != 0;
+    setup.clear_cloexec[fd] = flags >= 0 && (flags & FD_CLOEXEC) != 0;
   }
   setup.ignore.sa_handler = SIG_IGN;
 
@@ -122,13 +125,16 @@ MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv
   ::close(null_fd);
 
   MaybeError err;
-  int status = 0;
   if (pid < 0) {
-    err = Error{"fork/exec " + path + ": " + errno_description(clone_errno)};
-  } else if (err = wait_for(pid, status); !err && setup.exec_errno != 0) {
-    err = Error{"fork/exec " + path + ": " + errno_description(setup.exec_errno)};
-  } else if (!err) {
-    err = wait_status_error(status);
+    err = start_error(path, clone_errno);
+  } else {
+    // A child that could not exec is reaped all the same.
+    int status = 0;
+    err = wait_for(pid, status);
+    if (!err && setup.exec_errno != 0)
+      err = start_error(path, setup.exec_errno);
+    else if (!err)
+      err = wait_status_error(status);
   }
   if (setup.ignore_sigchld) ::sigaction(SIGCHLD, &launcher_action, nullptr);
   return err;
