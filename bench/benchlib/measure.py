@@ -65,6 +65,30 @@ class Runner:
         total = next(l for l in reversed(lines) if l.rstrip().endswith("total"))
         return int(total.split()[3])
 
+    def start_syscalls(self, command, log):
+        """System calls made between the first clone (or clone3, fork,
+        vfork) and the execve of the child it starts, by either process:
+        what starting a child costs beyond the exec itself."""
+        subprocess.run(resolve(["strace", "-f", "-qq", "-o", log, "--"] + resolve(command)), env=self.env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        parent, count = None, 0
+        with open(log) as f:
+            for line in f:
+                pid, _, call = line.strip().partition(" ")
+                call = call.lstrip()
+                # Continuations of interrupted calls, signals and exits.
+                if call.startswith(("<...", "---", "+++")):
+                    continue
+                name = call.split("(", 1)[0]
+                if parent is None:
+                    if name in ("clone", "clone3", "fork", "vfork"):
+                        parent = pid
+                    continue
+                if name == "execve" and pid != parent:
+                    return count
+                count += 1
+        raise RuntimeError(f"no start of a child in {log}")
+
     def opened(self, command, log):
         """The paths the command and its children opened (or tried to)."""
         subprocess.run(resolve(["strace", "-f", "-e", "trace=open,openat,openat2", "-o", log, "--"] + resolve(command)),

@@ -4,6 +4,7 @@ WHOLE_RUN_LIMIT = 1.3  # times the floor
 SSH_SPEEDUP = 10  # times faster than ssh -G at 10,000 sections
 GROWTH_LIMIT = 1.25  # cost per section at the larger size over the smaller
 MEMORY_FACTOR = 2  # peak memory: this many times the configuration, plus the empty run's
+START_CALLS_LIMIT = 8  # system calls between the clone and the child's execve
 
 
 def ms(t):
@@ -52,6 +53,21 @@ class Table:
             f"| {mib(empty.maxrss_kb)} | {empty.status} |",
             "",
             f"Ratio whole run / floor: **{ratio:.2f}×**.",
+        ]))
+
+    def start(self, tool_calls, floor_calls):
+        """System calls of one start of sshfs, between the clone and the
+        child's execve (strace -f)."""
+        self.goals.append(("system calls of a start, between the clone and the execve", str(tool_calls),
+                           f"≤ {START_CALLS_LIMIT}", tool_calls <= START_CALLS_LIMIT))
+        self.sections.append(("1b. Starting sshfs: system calls between the clone and the child's execve", [
+            "| Program | system calls |",
+            "|---|---|",
+            f"| hostmount, one-section configuration | {tool_calls} |",
+            f"| floor (`posix_spawnp`) | {floor_calls} |",
+            "",
+            "Counted with `strace -f`: every call of either process after the clone and before the child's "
+            "execve.",
         ]))
 
     def resolve(self, case, tool, ssh, instructions):
