@@ -119,7 +119,10 @@ MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv
 
   // The child borrows our memory until it execs (CLONE_VM | CLONE_VFORK),
   // which spares copying the page tables; this stack is its own meanwhile.
-  alignas(16) char child_stack[16 * 1024];
+  // Its first calls of dup2 and execve may go through the dynamic linker's
+  // lazy binding, which saves the whole register state (over 10 KiB where
+  // the CPU has AMX); only the pages it touches cost anything.
+  alignas(64) char child_stack[64 * 1024];
   const pid_t pid = ::clone(child_main, child_stack + sizeof child_stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
   const int clone_errno = errno;
   ::close(null_fd);
