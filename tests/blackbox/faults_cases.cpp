@@ -344,8 +344,10 @@ TEST(Faults, VeryDeepMountPaths) {
     c.env = std::vector<std::string>{"HOME=" + row.home, "PATH=@BIN@"};
     c.address_space_limit = kSanitized ? 0 : 256ul << 20;
     // Before the records, which the parse of starts() reads to the end.
+    // The tree goes here: seen from outside the namespace its paths grow
+    // longer than the kernel takes, and the harness could not remove it.
     c.teardown = "d=" + row.levels_under + "; n=0; while [ -d \"$d/a\" ]; do d=$d/a; n=$((n+1)); done; echo levels $n\n" +
-                 c.teardown;
+                 "rm -rf " + row.levels_under + "/a\n" + c.teardown;
     RUN_OR_SKIP(r, c);
     const std::string mount = expand(r, row.home) + "/Servers/" + row.hostname;
     const std::string report = replace_all(replace_all(expand(r, kWebReport), "web1", row.hostname),
