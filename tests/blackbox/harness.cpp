@@ -61,6 +61,14 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+bool copy_executable(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return write_file(to, bytes.str()) && ::chmod(to.c_str(), 0755) == 0;
+}
+
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
   ::remove(path);
   return 0;
@@ -164,8 +172,9 @@ void report(int fd, const std::string& message) {
 }
 
 // The process that owns the case's namespace. Never returns.
-[[noreturn]] void supervise(const Case& c, const Places& places, const std::optional<std::string>& passwd,
-                            bool bind_home, int out_fd, int err_fd, int control_fd) {
+[[noreturn]] void supervise(const Case& c, const Places& places, const std::string& tool,
+                            const std::optional<std::string>& passwd, bool bind_home, int out_fd, int err_fd,
+                            int control_fd) {
   const auto deadline = std::chrono::steady_clock::now() + kCaseTimeout;
   const auto fail = [&](const std::string& what, int err) {
     report(control_fd, what + (err ? std::string(": ") + ::strerror(err) : "") + "\n");
@@ -219,7 +228,7 @@ void report(int fd, const std::string& message) {
     }
     auto cargv = c_strings(argv);
     auto cenv = c_strings(env);
-    ::execve(binary_path().c_str(), cargv.data(), cenv.data());
+    ::execve(tool.c_str(), cargv.data(), cenv.data());
     report(2, "harness: execve failed\n");
     _exit(125);
   }
@@ -316,6 +325,17 @@ Result run_case(const Case& c) {
   Places places{tmpl, ""};
   ::chmod(places.tmp.c_str(), 0755);
   for (const char* dir : {"/home", "/etc_ssh", "/bin"}) ::mkdir((places.tmp + dir).c_str(), 0755);
+  // Another uid may be unable to reach the build tree (a checkout below a
+  // 0700 directory), so it runs a copy of the binary in the case's directory.
+  std::string tool = binary_path();
+  if (c.uid != 0) {
+    tool = places.tmp + "/.tool/hostmount";
+    if (!copy_executable(binary_path(), tool)) {
+      result.failure = "copying " + binary_path() + " to " + tool + " failed";
+      remove_tree(places.tmp);
+      return result;
+    }
+  }
 
   std::optional<std::string> passwd;
   if (c.passwd) passwd = Places{places.tmp, ""}.expand(*c.passwd);
@@ -353,7 +373,7 @@ Result run_case(const Case& c) {
     ::close(out[0]);
     ::close(err[0]);
     ::close(control[0]);
-    supervise(c, places, passwd, bind_home, out[1], err[1], control[1]);
+    supervise(c, places, tool, passwd, bind_home, out[1], err[1], control[1]);
   }
   ::close(out[1]);
   ::close(err[1]);

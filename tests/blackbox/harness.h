@@ -42,7 +42,9 @@ struct Case {
   std::optional<std::string> passwd;
   // The binary runs with this uid and gid (root by default). For a uid other
   // than 0 without a passwd fixture, the harness writes one that gives the
-  // uid the home directory @TMP@/home.
+  // uid the home directory @TMP@/home. Such a uid may not reach the build
+  // tree: it runs a copy of the binary in @TMP@, and fake programs must be
+  // copied into @BIN@ by setup too.
   uid_t uid = 0;
   gid_t gid = 0;
   std::string cwd = "@HOME@";  // the binary's working directory
