@@ -23,8 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#ifndef HOSTMOUNT_BINARY
-#error "HOSTMOUNT_BINARY must name the binary under test"
+#if !defined(HOSTMOUNT_BINARY) || !defined(FAKE_COMMAND)
+#error "HOSTMOUNT_BINARY and FAKE_COMMAND must name the binary under test and the fake program"
 #endif
 
 namespace blackbox {
@@ -37,10 +37,16 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   return s;
 }
 
+// Where the copies of the binary and of the fake program go, below @TMP@.
+constexpr const char* kToolCopy = "/.tools/hostmount";
+constexpr const char* kFakeCopy = "/.tools/fake_command";
+
 struct Places {
   std::string tmp, home;
   std::string expand(std::string s) const {
     s = replace_all(std::move(s), "@BIN@", tmp + "/bin");
+    s = replace_all(std::move(s), "@TOOL@", tmp + kToolCopy);
+    s = replace_all(std::move(s), "@FAKE@", tmp + kFakeCopy);
     s = replace_all(std::move(s), "@TMP@", tmp);
     return replace_all(std::move(s), "@HOME@", home);
   }
@@ -172,9 +178,8 @@ void report(int fd, const std::string& message) {
 }
 
 // The process that owns the case's namespace. Never returns.
-[[noreturn]] void supervise(const Case& c, const Places& places, const std::string& tool,
-                            const std::optional<std::string>& passwd, bool bind_home, int out_fd, int err_fd,
-                            int control_fd) {
+[[noreturn]] void supervise(const Case& c, const Places& places, const std::optional<std::string>& passwd,
+                            bool bind_home, int out_fd, int err_fd, int control_fd) {
   const auto deadline = std::chrono::steady_clock::now() + kCaseTimeout;
   const auto fail = [&](const std::string& what, int err) {
     report(control_fd, what + (err ? std::string(": ") + ::strerror(err) : "") + "\n");
@@ -228,7 +233,7 @@ void report(int fd, const std::string& message) {
     }
     auto cargv = c_strings(argv);
     auto cenv = c_strings(env);
-    ::execve(tool.c_str(), cargv.data(), cenv.data());
+    ::execve((places.tmp + kToolCopy).c_str(), cargv.data(), cenv.data());
     report(2, "harness: execve failed\n");
     _exit(125);
   }
@@ -325,13 +330,9 @@ Result run_case(const Case& c) {
   Places places{tmpl, ""};
   ::chmod(places.tmp.c_str(), 0755);
   for (const char* dir : {"/home", "/etc_ssh", "/bin"}) ::mkdir((places.tmp + dir).c_str(), 0755);
-  // Another uid may be unable to reach the build tree (a checkout below a
-  // 0700 directory), so it runs a copy of the binary in the case's directory.
-  std::string tool = binary_path();
-  if (c.uid != 0) {
-    tool = places.tmp + "/.tool/hostmount";
-    if (!copy_executable(binary_path(), tool)) {
-      result.failure = "copying " + binary_path() + " to " + tool + " failed";
+  for (const auto& [from, to] : {std::pair{binary_path(), kToolCopy}, std::pair{std::string(FAKE_COMMAND), kFakeCopy}}) {
+    if (!copy_executable(from, places.tmp + to)) {
+      result.failure = "copying " + from + " to " + places.tmp + to + " failed";
       remove_tree(places.tmp);
       return result;
     }
@@ -373,7 +374,7 @@ Result run_case(const Case& c) {
     ::close(out[0]);
     ::close(err[0]);
     ::close(control[0]);
-    supervise(c, places, tool, passwd, bind_home, out[1], err[1], control[1]);
+    supervise(c, places, passwd, bind_home, out[1], err[1], control[1]);
   }
   ::close(out[1]);
   ::close(err[1]);

@@ -6,10 +6,18 @@
 // configuration files and never the machine's. Cases need root; without it,
 // or without mount namespaces, they are skipped with the reason.
 //
+// The build tree may be out of reach in the namespace (a checkout below the
+// home that the fixture covers) or for another uid (below a 0700
+// directory), so a case runs copies of the binary and of the fake program
+// that the harness puts in the case's temporary directory.
+//
 // In every string of a case, these placeholders are replaced:
 //   @HOME@  the account's home directory as the binary sees it
 //   @TMP@   the case's private temporary directory (visible in the namespace)
 //   @BIN@   @TMP@/bin, an empty directory created for fake programs
+//   @TOOL@  the copy of the binary that the case runs
+//   @FAKE@  the copy of the fake program (fake_command.cpp), for setup to
+//           install in @BIN@ or elsewhere
 #pragma once
 
 #include <sys/types.h>
@@ -42,9 +50,7 @@ struct Case {
   std::optional<std::string> passwd;
   // The binary runs with this uid and gid (root by default). For a uid other
   // than 0 without a passwd fixture, the harness writes one that gives the
-  // uid the home directory @TMP@/home. Such a uid may not reach the build
-  // tree: it runs a copy of the binary in @TMP@, and fake programs must be
-  // copied into @BIN@ by setup too.
+  // uid the home directory @TMP@/home.
   uid_t uid = 0;
   gid_t gid = 0;
   std::string cwd = "@HOME@";  // the binary's working directory
