@@ -23,6 +23,9 @@ fail() {
   echo "FAIL $*"
   failures=$((failures + 1))
 }
+# Parts that cannot run here; the test is skipped with them once all else
+# has passed.
+not_run=()
 run() {
   "$@" >"$tmp/log" 2>&1 || { echo "failed: $*"; cat "$tmp/log"; exit 1; }
 }
@@ -107,23 +110,30 @@ fi
 # --- Installing and removing, in a private root -----------------------------
 # dpkg gets an admin directory of its own whose status knows only stand-ins
 # for the declared dependencies, so it checks Depends against exactly those.
-admin=$tmp/sys/var/lib/dpkg
-mkdir -p "$admin/info" "$admin/updates"
-: >"$admin/available"
-arch=$(field Architecture)
-for dep in $(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (|].*//'); do
-  printf 'Package: %s\nStatus: install ok installed\nVersion: 9999\nArchitecture: %s\nMaintainer: none <none@invalid>\nDescription: stand-in\n\n' \
-    "$dep" "$arch" >>"$admin/status"
-  : >"$admin/info/$dep.list"
-done
-private_dpkg() { dpkg --root="$tmp/sys" --log="$tmp/dpkg.log" "$@"; }
-if private_dpkg -i "$deb" >"$tmp/dpkg.out" 2>&1 && grep -qx 'Status: install ok installed' <<<"$(private_dpkg -s hostmount 2>/dev/null)"; then
-  [[ -x $tmp/sys/usr/bin/hostmount ]] || fail "dpkg -i left no /usr/bin/hostmount"
-  private_dpkg -r hostmount >>"$tmp/dpkg.out" 2>&1 || fail "dpkg -r:"$'\n'"$(cat "$tmp/dpkg.out")"
-  left=$(cd "$tmp/sys" && find . ! -type d ! -path './var/lib/dpkg/*')
-  [[ -z $left ]] || fail "dpkg -r left files behind:"$'\n'"$left"
+install_in_private_root() {
+  admin=$tmp/sys/var/lib/dpkg
+  mkdir -p "$admin/info" "$admin/updates"
+  : >"$admin/available"
+  arch=$(field Architecture)
+  for dep in $(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (|].*//'); do
+    printf 'Package: %s\nStatus: install ok installed\nVersion: 9999\nArchitecture: %s\nMaintainer: none <none@invalid>\nDescription: stand-in\n\n' \
+      "$dep" "$arch" >>"$admin/status"
+    : >"$admin/info/$dep.list"
+  done
+  private_dpkg() { dpkg --root="$tmp/sys" --log="$tmp/dpkg.log" "$@"; }
+  if private_dpkg -i "$deb" >"$tmp/dpkg.out" 2>&1 && grep -qx 'Status: install ok installed' <<<"$(private_dpkg -s hostmount 2>/dev/null)"; then
+    [[ -x $tmp/sys/usr/bin/hostmount ]] || fail "dpkg -i left no /usr/bin/hostmount"
+    private_dpkg -r hostmount >>"$tmp/dpkg.out" 2>&1 || fail "dpkg -r:"$'\n'"$(cat "$tmp/dpkg.out")"
+    left=$(cd "$tmp/sys" && find . ! -type d ! -path './var/lib/dpkg/*')
+    [[ -z $left ]] || fail "dpkg -r left files behind:"$'\n'"$left"
+  else
+    fail "dpkg -i into an empty root:"$'\n'"$(cat "$tmp/dpkg.out")"
+  fi
+}
+if [[ $(id -u) == 0 ]]; then
+  install_in_private_root
 else
-  fail "dpkg -i into an empty root:"$'\n'"$(cat "$tmp/dpkg.out")"
+  not_run+=("dpkg -i needs root to give the files their owner")
 fi
 
 # --- lintian ----------------------------------------------------------------
@@ -133,27 +143,31 @@ declare -A explained=(
   [hardening-no-bindnow]="binding every symbol at start costs start-up time, so -Wl,-z,now is left out (cmake/hardening.cmake)"
   [hardening-no-fortify-functions]="built with _FORTIFY_SOURCE=2 (checked above), but no call has a buffer whose size the compiler knows and could overflow, so no checked variant is linked"
 )
-if ! command -v lintian >/dev/null; then
-  ((failures == 0)) || exit 1
-  skip "lintian is not installed (everything else passed)"
+lint() {
+  # Its own home and no configuration file, so that nothing of the account's
+  # is read; running as root is only warned about.
+  HOME=$tmp TMPDIR=$tmp lintian --no-cfg --pedantic --display-info --display-experimental --fail-on none \
+    "$deb" >"$tmp/lintian" 2>"$tmp/lintian.err"
+  status=$?
+  ((status == 0)) || fail "lintian exited with status $status:"$'\n'"$(cat "$tmp/lintian.err")"
+  while read -r level package tag rest; do
+    tag=${tag%:}
+    case $level in
+      E: | W:) fail "lintian: $level $package $tag $rest" ;;
+      I: | P: | X: | O:)
+        [[ ${explained[$tag]-} ]] || fail "lintian note not explained by this test: $level $package $tag $rest"
+        ;;
+      N: | '') ;;
+      *) fail "unexpected lintian line: $level $package $tag $rest" ;;
+    esac
+  done <"$tmp/lintian"
+}
+if command -v lintian >/dev/null; then
+  lint
+else
+  not_run+=("lintian is not installed")
 fi
-# Its own home and no configuration file, so that nothing of the account's is
-# read; running as root is only warned about.
-HOME=$tmp TMPDIR=$tmp lintian --no-cfg --pedantic --display-info --display-experimental --fail-on none \
-  "$deb" >"$tmp/lintian" 2>"$tmp/lintian.err"
-status=$?
-((status == 0)) || fail "lintian exited with status $status:"$'\n'"$(cat "$tmp/lintian.err")"
-while read -r level package tag rest; do
-  tag=${tag%:}
-  case $level in
-    E: | W:) fail "lintian: $level $package $tag $rest" ;;
-    I: | P: | X: | O:)
-      [[ ${explained[$tag]-} ]] || fail "lintian note not explained by this test: $level $package $tag $rest"
-      ;;
-    N: | '') ;;
-    *) fail "unexpected lintian line: $level $package $tag $rest" ;;
-  esac
-done <"$tmp/lintian"
 
 ((failures == 0)) || exit 1
+((${#not_run[@]} == 0)) || skip "$(printf '%s; ' "${not_run[@]}")everything else passed"
 echo "ok: $(basename "$deb")"
