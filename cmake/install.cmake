@@ -1,29 +1,59 @@
 # Install rules and the Debian package.
 #
-# Installs the binary, the manual page (gzip-compressed when gzip is
-# present, as Debian expects) and the bash and zsh completions; `cpack -G
-# DEB` in the build tree then builds hostmount_<version>_<arch>.deb. The
-# package preset configures a Release build for the prefix /usr.
+# Installs the binary, the manual page, the bash and zsh completions, and
+# the copyright file and changelog in Debian's form; `cpack -G DEB` in the
+# build tree then builds hostmount_<version>_<arch>.deb. The package preset
+# configures a Release build for the prefix /usr.
 
 include(GNUInstallDirs)
 
+set(HOSTMOUNT_MAINTAINER "Seed a80b6463 maintainers <maintainers@users.noreply.c-seed-a80b6463.example>")
+
 install(TARGETS hostmount RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-set(manpage ${PROJECT_SOURCE_DIR}/doc/hostmount.1)
+# Installs FILE into DESTINATION, gzip-compressed when
+# gzip is present, as Debian expects of manual pages and changelogs.
 find_program(HOSTMOUNT_GZIP gzip)
-if(HOSTMOUNT_GZIP)
+function(hostmount_install_compressed file destination)
+  if(NOT HOSTMOUNT_GZIP)
+    install(FILES ${file} DESTINATION ${destination})
+    return()
+  endif()
+  get_filename_component(name ${file} NAME)
+  set(compressed ${PROJECT_BINARY_DIR}/gz/${name}.gz)
   # -n leaves out the name and time stamp, so that the file is reproducible.
   add_custom_command(
-    OUTPUT ${PROJECT_BINARY_DIR}/hostmount.1.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${manpage} ${PROJECT_BINARY_DIR}/hostmount.1
-    COMMAND ${HOSTMOUNT_GZIP} -9nf ${PROJECT_BINARY_DIR}/hostmount.1
-    DEPENDS ${manpage}
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${PROJECT_BINARY_DIR}/gz/${name}
+    COMMAND ${HOSTMOUNT_GZIP} -9nf ${PROJECT_BINARY_DIR}/gz/${name}
+    DEPENDS ${file}
     VERBATIM)
-  add_custom_target(manpage ALL DEPENDS ${PROJECT_BINARY_DIR}/hostmount.1.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/hostmount.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_target(compress_${name} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${destination})
+endfunction()
+
+# The manual page's footer carries the version of the build.
+configure_file(${PROJECT_SOURCE_DIR}/doc/hostmount.1.in ${PROJECT_BINARY_DIR}/hostmount.1 @ONLY)
+hostmount_install_compressed(${PROJECT_BINARY_DIR}/hostmount.1 ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The copyright file in Debian's machine-readable format, its licence text
+# taken from LICENSE: the text after the copyright line, each line indented
+# by one space and a blank line written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(FIND "${licence}" "Permission is hereby granted" start)
+string(SUBSTRING "${licence}" ${start} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " HOSTMOUNT_LICENCE_TEXT " ${licence}")
+configure_file(${PROJECT_SOURCE_DIR}/doc/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A native package's changelog is changelog.gz. Its newest entry must be
+# the version being built.
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog newest LIMIT_COUNT 1)
+if(NOT newest MATCHES "^hostmount \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "doc/changelog has no entry for ${PROJECT_VERSION} at the top: ${newest}")
 endif()
+hostmount_install_compressed(${PROJECT_SOURCE_DIR}/doc/changelog ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/completions/hostmount.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
@@ -43,7 +73,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/completions/_hostmount DESTINATION ${HOSTMOU
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hostmount)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Seed a80b6463 maintainers <maintainers@users.noreply.c-seed-a80b6463.example>")
+set(CPACK_PACKAGE_CONTACT ${HOSTMOUNT_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mount an SSH host's file system by its alias")
 set(CPACK_PACKAGE_DESCRIPTION
     "hostmount looks up an SSH host alias in the OpenSSH client configuration and
@@ -51,7 +81,6 @@ mounts the host's root directory on ~/Servers/<hostname> with sshfs,
 unless something is mounted there already. With -e it opens the directory
 in the editor.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

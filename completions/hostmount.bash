@@ -3,55 +3,97 @@
 # Offers the SSH host aliases for the first argument that is not an option,
 # and -e while options may still come. Installed as "hostmount" in
 # bash-completion's completions directory, or sourced directly.
+#
+# The aliases are the names on the Host lines of ~/.ssh/config and
+# /etc/ssh/ssh_config and of the files they include, read as hostmount reads
+# them, and nothing else: hostmount resolves no name from known_hosts or
+# /etc/hosts, so bash-completion's known-hosts helper is not used. The zsh
+# completion (_hostmount) reads the same files the same way.
 
-# Prints the host patterns of the Host lines in FILE and in the files it
-# includes, one per line. Include paths are resolved as hostmount resolves
-# them: relative ones below /etc/ssh for system files and below ~/.ssh
-# otherwise, no tilde expansion, wildcards matching dot files too.
+# Prints the home directory hostmount reads ~/.ssh/config from: the user
+# database's entry for the real user ID, HOME only when there is none.
+_hostmount_home()
+{
+    local entry
+    if entry=$(getent passwd "$UID" 2>/dev/null) && [[ $entry ]]; then
+        entry=${entry#*:*:*:*:*:}
+        printf '%s' "${entry%:*}"
+    else
+        printf '%s' "$HOME"
+    fi
+}
+
+# Prints the host patterns of the Host lines in FILE, at include level
+# LEVEL, and in the files it includes, one per line. Fails where hostmount's
+# loading fails, which leaves it no alias at all: a Match line, an Include
+# five levels down, an included path that is no readable file. Relative
+# Include paths are below /etc/ssh for system files and below the .ssh
+# directory of the home directory HOME otherwise; no tilde expansion, and
+# wildcards match dot files too.
 _hostmount_host_patterns()
 {
-    local file=$1 depth=${2:-0} line key value dir piece path IFS=
+    local file=$1 level=$2 home=$3 line key value dir piece path IFS=
     local -a pieces matches
-    [[ -f $file && -r $file ]] || return 0
-    if [[ $file == /etc/ssh* ]]; then dir=/etc/ssh; else dir=$HOME/.ssh; fi
+    if [[ $file == /etc/ssh* ]]; then dir=/etc/ssh; else dir=${home:+$home/}.ssh; fi
     while IFS= read -r line || [[ $line ]]; do
         line=${line%$'\r'}
         line=${line#"${line%%[! $'\t']*}"}
         [[ -z $line || $line == '#'* ]] && continue
-        key=${line%%[ $'\t'=]*}
+        key=${line%%[ $'\t'=$'\r']*}
         value=${line:${#key}}
         value=${value#"${value%%[! $'\t']*}"}
         value=${value#=}
         value=${value#"${value%%[! $'\t']*}"}
         value=${value%%#*}
-        IFS=' ' read -ra pieces <<<"$value"
         case ${key,,} in
             host)
+                # Only spaces separate patterns; a tab stays in its pattern.
+                IFS=' ' read -ra pieces <<<"$value"
                 ((${#pieces[@]})) && printf '%s\n' "${pieces[@]}"
                 ;;
             include)
-                ((depth < 5)) || continue
+                ((level < 5)) || return 1
+                value=${value%"${value##*[![:space:]]}"}
+                IFS=' ' read -ra pieces <<<"$value"
                 for piece in "${pieces[@]}"; do
                     [[ $piece == /* ]] || piece=$dir/$piece
                     # Unquoted on purpose: the piece is a file-name pattern.
                     matches=($piece)
                     for path in "${matches[@]}"; do
-                        _hostmount_host_patterns "$path" $((depth + 1))
+                        [[ -e $path || -L $path ]] || continue
+                        [[ -f $path && -r $path ]] || return 1
+                        _hostmount_host_patterns "$path" $((level + 1)) "$home" || return 1
                     done
                 done
                 ;;
+            match) return 1 ;;
         esac
     done <"$file"
 }
 
-# Prints the host patterns of the user's and the system's configuration.
-_hostmount_all_patterns()
+# Prints the aliases: the host patterns of the user's and the system's
+# configuration without a wildcard or a leading "!", each once; nothing when
+# hostmount could not load the configuration.
+_hostmount_aliases()
 (
     shopt -s dotglob nullglob
     shopt -u failglob nocaseglob
     set +o noglob
-    _hostmount_host_patterns "$HOME/.ssh/config"
-    _hostmount_host_patterns /etc/ssh/ssh_config
+    local home file patterns pattern
+    local -A seen=()
+    home=$(_hostmount_home)
+    for file in "${home:+$home/}.ssh/config" /etc/ssh/ssh_config; do
+        # A file that does not exist gives nothing; any other that cannot be
+        # read fails the whole configuration.
+        [[ -e $file ]] || continue
+        [[ -f $file && -r $file ]] || return 0
+        patterns+=$(_hostmount_host_patterns "$file" 0 "$home")$'\n' || return 0
+    done
+    while IFS= read -r pattern; do
+        [[ -z $pattern || $pattern == *[*?]* || $pattern == '!'* || ${seen[$pattern]-} ]] && continue
+        seen[$pattern]=1
+        printf '%s\n' "$pattern"
+    done <<<"$patterns"
 )
 
 _hostmount()
@@ -76,47 +118,11 @@ _hostmount()
         return 0
     fi
 
-    local -a patterns aliases wild
-    local pattern host
-    mapfile -t patterns < <(_hostmount_all_patterns)
-    for pattern in "${patterns[@]}"; do
-        if [[ $pattern == *[*?]* || $pattern == '!'* ]]; then
-            wild+=("$pattern")
-        else
-            aliases+=("$pattern")
-        fi
-    done
-
-    if declare -F _comp_compgen_known_hosts >/dev/null; then
-        _comp_compgen_known_hosts -a -- "$cur"
-    elif declare -F _known_hosts_real >/dev/null; then
-        _known_hosts_real -a -- "$cur"
-    else
-        for host in "${aliases[@]}"; do
-            [[ $host == "$cur"* ]] && COMPREPLY+=("$host")
-        done
-        return 0
-    fi
-
-    # bash-completion offers a wildcard pattern cut short before its first
-    # wildcard ("web-*" as "web-"); such a stub is no alias, unless a Host
-    # line names it as one.
-    local -A stub=()
-    for pattern in "${wild[@]}"; do
-        pattern=${pattern#!}
-        pattern=${pattern%%[*?%]*}
-        [[ $pattern ]] && stub[$pattern]=1
-    done
-    for host in "${aliases[@]}"; do
-        unset -v 'stub[$host]'
-    done
-    local -a offered=()
-    for host in "${COMPREPLY[@]}"; do
-        host=${host%$'\r'} # the helper keeps the CR of CR LF files
-        [[ $host == *[*?]* || $host == '!'* || ${stub[$host]-} ]] && continue
-        offered+=("$host")
-    done
-    COMPREPLY=("${offered[@]}")
+    local host
+    while IFS= read -r host; do
+        [[ $host && $host == "$cur"* ]] && COMPREPLY+=("$host")
+    done < <(_hostmount_aliases)
+    return 0
 } &&
     complete -F _hostmount hostmount
 

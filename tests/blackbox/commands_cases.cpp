@@ -32,7 +32,7 @@ const std::string kSublNotFound = "exec: \"subl\": executable file not found in 
 // of fake_command.cpp's control commands).
 std::string install(const std::string& dir, const std::string& name, const std::string& control = "") {
   const std::string path = dir + "/" + name;
-  return "mkdir -p '" + dir + "'\ncp '" FAKE_COMMAND "' '" + path + "'\nprintf '%s' '" + control + "' > '" + path +
+  return "mkdir -p '" + dir + "'\ncp @FAKE@ '" + path + "'\nprintf '%s' '" + control + "' > '" + path +
          ".control'\n";
 }
 

@@ -28,7 +28,7 @@ const std::string kPrintRecords =
     "for f in \"$T\"/*/*.record; do [ -e \"$f\" ] || continue; echo \"== ${f#$T/}\"; cat \"$f\"; done";
 
 std::string install(const std::string& name) {
-  return "cp '" FAKE_COMMAND "' \"$T/bin/" + name + "\"\n";
+  return "cp @FAKE@ \"$T/bin/" + name + "\"\n";
 }
 
 // A run of alias web with the fakes for sshfs and subl in @BIN@.

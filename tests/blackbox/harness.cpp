@@ -26,8 +26,8 @@
 
 #include <gtest/gtest.h>
 
-#ifndef HOSTMOUNT_BINARY
-#error "HOSTMOUNT_BINARY must name the binary under test"
+#if !defined(HOSTMOUNT_BINARY) || !defined(FAKE_COMMAND)
+#error "HOSTMOUNT_BINARY and FAKE_COMMAND must name the binary under test and the fake program"
 #endif
 
 namespace blackbox {
@@ -40,10 +40,16 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   return s;
 }
 
+// Where the copies of the binary and of the fake program go, below @TMP@.
+constexpr const char* kToolCopy = "/.tools/hostmount";
+constexpr const char* kFakeCopy = "/.tools/fake_command";
+
 struct Places {
   std::string tmp, home;
   std::string expand(std::string s) const {
     s = replace_all(std::move(s), "@BIN@", tmp + "/bin");
+    s = replace_all(std::move(s), "@TOOL@", tmp + kToolCopy);
+    s = replace_all(std::move(s), "@FAKE@", tmp + kFakeCopy);
     s = replace_all(std::move(s), "@TMP@", tmp);
     return replace_all(std::move(s), "@HOME@", home);
   }
@@ -62,6 +68,14 @@ std::string read_file(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+bool copy_executable(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return write_file(to, bytes.str()) && ::chmod(to.c_str(), 0755) == 0;
 }
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
@@ -257,7 +271,7 @@ void report(int fd, const std::string& message) {
     }
     auto cargv = c_strings(argv);
     auto cenv = c_strings(env);
-    ::execve(binary_path().c_str(), cargv.data(), cenv.data());
+    ::execve((places.tmp + kToolCopy).c_str(), cargv.data(), cenv.data());
     report(2, "harness: execve failed\n");
     _exit(125);
   }
@@ -360,6 +374,13 @@ Result run_case(const Case& c) {
   Places places{tmpl, ""};
   ::chmod(places.tmp.c_str(), 0755);
   for (const char* dir : {"/home", "/etc_ssh", "/bin"}) ::mkdir((places.tmp + dir).c_str(), 0755);
+  for (const auto& [from, to] : {std::pair{binary_path(), kToolCopy}, std::pair{std::string(FAKE_COMMAND), kFakeCopy}}) {
+    if (!copy_executable(from, places.tmp + to)) {
+      result.failure = "copying " + from + " to " + places.tmp + to + " failed";
+      remove_tree(places.tmp);
+      return result;
+    }
+  }
 
   std::optional<std::string> passwd;
   if (c.passwd) passwd = Places{places.tmp, ""}.expand(*c.passwd);

@@ -6,10 +6,18 @@
 // configuration files and never the machine's. Cases need root; without it,
 // or without mount namespaces, they are skipped with the reason.
 //
+// The build tree may be out of reach in the namespace (a checkout below the
+// home that the fixture covers) or for another uid (below a 0700
+// directory), so a case runs copies of the binary and of the fake program
+// that the harness puts in the case's temporary directory.
+//
 // In every string of a case, these placeholders are replaced:
 //   @HOME@  the account's home directory as the binary sees it
 //   @TMP@   the case's private temporary directory (visible in the namespace)
 //   @BIN@   @TMP@/bin, an empty directory created for fake programs
+//   @TOOL@  the copy of the binary that the case runs
+//   @FAKE@  the copy of the fake program (fake_command.cpp), for setup to
+//           install in @BIN@ or elsewhere
 #pragma once
 
 #include <sys/types.h>

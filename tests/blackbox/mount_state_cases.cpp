@@ -217,7 +217,7 @@ TEST(MountState, MountTableNotReadWhenTheQuickTestsAnswer) {
   // LeakSanitizer cannot work under ptrace: a sanitized binary skips it here.
   for (const std::string host : {"web", "plain"})
     traced_run += "env -i HOME=@HOME@ PATH=@BIN@ ASAN_OPTIONS=detect_leaks=0 " + strace + " -f -qq -e trace=openat,openat2 -o @TMP@/trace-" + host +
-                  " " + blackbox::binary_path() + " " + host + " >/dev/null\n"
+                  " @TOOL@ " + host + " >/dev/null\n"
                   "grep -q 'openat2(.*RESOLVE_NO_XDEV' @TMP@/trace-" + host + " && echo '" + host + ": openat2'\n"
                   "grep mountinfo @TMP@/trace-" + host + " || true\n";
   c.setup = kFakeSshfs + "mkdir -p @HOME@/Servers/web1 @HOME@/Servers/web2\n"

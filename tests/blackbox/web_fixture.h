@@ -1,12 +1,7 @@
-// The configuration most command cases run with, the report it gives, and
-// the fake program that stands in for sshfs and the editor.
+// The configuration most command cases run with, and the report it gives.
 #pragma once
 
 #include <string>
-
-#ifndef FAKE_COMMAND
-#error "FAKE_COMMAND must name the fake sshfs and editor"
-#endif
 
 namespace blackbox {
 

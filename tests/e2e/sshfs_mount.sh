@@ -41,6 +41,10 @@ if [[ ${1:-} != --inner ]]; then
     skip "private mount and pid namespaces are not available here"
   tmp=$(mktemp -d /tmp/hostmount-e2e-XXXXXX) || exit 1
   chmod 755 "$tmp"
+  # The fixture home may cover the build tree (a checkout below the home), so
+  # the namespace runs a copy of the binary.
+  cp "$bin" "$tmp/hostmount" || exit 1
+  bin=$tmp/hostmount
   # A pid namespace of its own, too: the sshfs daemon, orphaned when it
   # daemonizes, is reaped by this script's shell, and whatever is left at its
   # end goes with the namespace (also when unshare itself is killed).

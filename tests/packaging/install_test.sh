@@ -10,9 +10,10 @@ trap 'rm -rf "$tmp"' EXIT
 
 DESTDIR=$tmp/root cmake --install "$build" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
 
-manpage=share/man/man1/hostmount.1.gz
-command -v gzip >/dev/null || manpage=share/man/man1/hostmount.1
-want=$(printf '%s\n' "$prefix/bin/hostmount" "$prefix/$manpage" \
+gz=.gz
+command -v gzip >/dev/null || gz=
+want=$(printf '%s\n' "$prefix/bin/hostmount" "$prefix/share/man/man1/hostmount.1$gz" \
+  "$prefix/share/doc/hostmount/copyright" "$prefix/share/doc/hostmount/changelog$gz" \
   "$prefix/share/bash-completion/completions/hostmount" "$prefix/$zsh_dir/_hostmount" | sort)
 got=$(cd "$tmp/root" && find . ! -type d | sed 's|^\.||' | sort)
 if [[ $got != "$want" ]]; then

@@ -1,13 +1,18 @@
 #!/bin/bash
 # Builds the Debian package as the package preset does, in a temporary build
-# tree, and checks its control data, its files, that the packaged binary
-# and manual page work, and that apt would install it.
+# tree, and checks the package itself: its control data, its files, the
+# copyright file and changelog, that the packaged binary is hardened and
+# stripped and works, that the packaged manual page shows, that dpkg installs
+# and removes it in a private root, and what lintian says of it.
+#
+# Nothing of the machine's own package state is consulted, so the answer is
+# the same whatever is installed or half-configured there.
 # Usage: package_test.sh SOURCE_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
 src=$1
-for tool in cpack dpkg-deb; do
+for tool in cpack dpkg-deb dpkg readelf; do
   command -v $tool >/dev/null || skip "$tool is not installed"
 done
 tmp=$(mktemp -d) || exit 1
@@ -18,6 +23,9 @@ fail() {
   echo "FAIL $*"
   failures=$((failures + 1))
 }
+# Parts that cannot run here; the test is skipped with them once all else
+# has passed.
+not_run=()
 run() {
   "$@" >"$tmp/log" 2>&1 || { echo "failed: $*"; cat "$tmp/log"; exit 1; }
 }
@@ -29,9 +37,11 @@ debs=("$tmp"/build/hostmount_*.deb)
 [[ -f ${debs[0]} ]] || { echo "no package built"; ls "$tmp/build"; exit 1; }
 deb=${debs[0]}
 
+# --- Control data -----------------------------------------------------------
 field() { dpkg-deb -f "$deb" "$1"; }
+version=$(sed -n 's/^project(hostmount VERSION \([^ ]*\) .*/\1/p' "$src/CMakeLists.txt")
 [[ $(field Package) == hostmount ]] || fail "Package: $(field Package)"
-[[ $(field Version) == [0-9]* ]] || fail "Version: $(field Version)"
+[[ $version && $(field Version) == "$version" ]] || fail "Version: $(field Version), project version '$version'"
 [[ $(field Section) == utils ]] || fail "Section: $(field Section)"
 [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
 [[ $(field Description) == ?*$'\n'?* ]] || fail "Description needs a summary and a long text: $(field Description)"
@@ -39,41 +49,125 @@ depends=$(field Depends)
 has_dep() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
 has_dep sshfs || fail "Depends lacks sshfs: $depends"
 
+# --- Files ------------------------------------------------------------------
 want='-rwxr-xr-x root/root ./usr/bin/hostmount
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/hostmount
+-rw-r--r-- root/root ./usr/share/doc/hostmount/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/hostmount/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/hostmount.1.gz
 -rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_hostmount'
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort -k3,3)
 [[ $got == "$want" ]] || fail "files:"$'\n'"$got"$'\n'"expected:"$'\n'"$want"
 
 run dpkg-deb -x "$deb" "$tmp/root"
+doc=$tmp/root/usr/share/doc/hostmount
+gzip -cd "$doc/changelog.gz" | cmp -s - "$src/doc/changelog" || fail "the packaged changelog differs from doc/changelog"
+# The copyright file is machine-readable and carries LICENSE's permission
+# text, unindented again here, word for word.
+copyright=$doc/copyright
+head -1 "$copyright" | grep -x -q 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright: no machine-readable Format line"
+grep -qx 'Copyright: 2026 The hostmount authors' "$copyright" || fail "copyright: no Copyright line for the authors"
+licence=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//')
+[[ $licence == "$(sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE")" ]] ||
+  fail "copyright: the Expat text differs from LICENSE:"$'\n'"$licence"
+
+# --- The binary -------------------------------------------------------------
 bin=$tmp/root/usr/bin/hostmount
 # Every shared library the binary needs comes from a package it depends on;
 # a static binary needs none.
-if command -v readelf >/dev/null; then
-  for lib in $(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    case $lib in
-      libc.so.* | libm.so.* | ld-linux*) dep=libc6 ;;
-      libgcc_s.so.1) dep=libgcc-s1 ;;
-      libstdc++.so.6) dep=libstdc++6 ;;
-      *) fail "needs $lib, which this test cannot map to a package"; continue ;;
-    esac
-    has_dep "$dep" || fail "needs $lib but Depends lacks $dep: $depends"
-  done
-fi
+for lib in $(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  case $lib in
+    libc.so.* | libm.so.* | ld-linux*) dep=libc6 ;;
+    libgcc_s.so.1) dep=libgcc-s1 ;;
+    libstdc++.so.6) dep=libstdc++6 ;;
+    *) fail "needs $lib, which this test cannot map to a package"; continue ;;
+  esac
+  has_dep "$dep" || fail "needs $lib but Depends lacks $dep: $depends"
+done
+# Stripped as dh_strip strips; lintian checks RELRO, PIE and bind-now, but
+# neither the stack protector nor that fortification was asked for.
+sections=$(readelf -SW "$bin")
+for section in .symtab .comment .note; do
+  grep -q " ${section//./\\.} " <<<"$sections" && fail "the binary keeps the section $section"
+done
+grep -q ' __stack_chk_fail@' <<<"$(readelf --dyn-syms -W "$bin")" || fail "the binary is built without a stack protector"
+grep -q -- '-D_FORTIFY_SOURCE=2' "$tmp/build/compile_commands.json" || fail "the package is compiled without _FORTIFY_SOURCE=2"
 out=$("$bin" 2>&1)
 status=$?
 [[ $out == "No hostname specified." && $status == 80 ]] || fail "packaged binary without arguments: '$out', status $status"
+
+# --- The manual page --------------------------------------------------------
 manpage=$tmp/root/usr/share/man/man1/hostmount.1.gz
-gzip -cd "$manpage" | cmp -s - "$src/doc/hostmount.1" || fail "the packaged manual page differs from doc/hostmount.1"
+grep -q "^\.TH HOSTMOUNT 1 [^ ]* \"hostmount $version\" " <<<"$(gzip -cd "$manpage")" ||
+  fail "the packaged manual page's footer does not name hostmount $version"
 if command -v man >/dev/null; then
-  MANWIDTH=80 man -l "$manpage" 2>&1 | grep -q '^HOSTMOUNT(1)' || fail "man -l does not show the packaged page"
+  page=$(MANWIDTH=80 man -l "$manpage" 2>&1)
+  grep -q '^HOSTMOUNT(1)' <<<"$page" || fail "man -l does not show the packaged page"
+  grep -q "^hostmount $version .*HOSTMOUNT(1)\$" <<<"$page" || fail "man -l shows no footer with the version:"$'\n'"$(tail -1 <<<"$page")"
 fi
 
-# apt resolves the package and its dependencies without changing anything.
-if ! apt-get install --simulate "$deb" >"$tmp/apt" 2>&1 || ! grep -q '^Inst hostmount ' "$tmp/apt"; then
-  fail "apt-get install --simulate:"$'\n'"$(cat "$tmp/apt")"
+# --- Installing and removing, in a private root -----------------------------
+# dpkg gets an admin directory of its own whose status knows only stand-ins
+# for the declared dependencies, so it checks Depends against exactly those.
+install_in_private_root() {
+  admin=$tmp/sys/var/lib/dpkg
+  mkdir -p "$admin/info" "$admin/updates"
+  : >"$admin/available"
+  arch=$(field Architecture)
+  for dep in $(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (|].*//'); do
+    printf 'Package: %s\nStatus: install ok installed\nVersion: 9999\nArchitecture: %s\nMaintainer: none <none@invalid>\nDescription: stand-in\n\n' \
+      "$dep" "$arch" >>"$admin/status"
+    : >"$admin/info/$dep.list"
+  done
+  private_dpkg() { dpkg --root="$tmp/sys" --log="$tmp/dpkg.log" "$@"; }
+  if private_dpkg -i "$deb" >"$tmp/dpkg.out" 2>&1 && grep -qx 'Status: install ok installed' <<<"$(private_dpkg -s hostmount 2>/dev/null)"; then
+    [[ -x $tmp/sys/usr/bin/hostmount ]] || fail "dpkg -i left no /usr/bin/hostmount"
+    private_dpkg -r hostmount >>"$tmp/dpkg.out" 2>&1 || fail "dpkg -r:"$'\n'"$(cat "$tmp/dpkg.out")"
+    left=$(cd "$tmp/sys" && find . ! -type d ! -path './var/lib/dpkg/*')
+    [[ -z $left ]] || fail "dpkg -r left files behind:"$'\n'"$left"
+  else
+    fail "dpkg -i into an empty root:"$'\n'"$(cat "$tmp/dpkg.out")"
+  fi
+}
+if [[ $(id -u) == 0 ]]; then
+  install_in_private_root
+else
+  not_run+=("dpkg -i needs root to give the files their owner")
+fi
+
+# --- lintian ----------------------------------------------------------------
+# Errors and warnings fail. So does every note that is not listed here with
+# the reason it stays.
+declare -A explained=(
+  [hardening-no-bindnow]="binding every symbol at start costs start-up time, so -Wl,-z,now is left out (cmake/hardening.cmake)"
+  [hardening-no-fortify-functions]="built with _FORTIFY_SOURCE=2 (checked above), but no call has a buffer whose size the compiler knows and could overflow, so no checked variant is linked"
+)
+lint() {
+  # Its own home and no configuration file, so that nothing of the account's
+  # is read; running as root is only warned about.
+  HOME=$tmp TMPDIR=$tmp lintian --no-cfg --pedantic --display-info --display-experimental --fail-on none \
+    "$deb" >"$tmp/lintian" 2>"$tmp/lintian.err"
+  status=$?
+  ((status == 0)) || fail "lintian exited with status $status:"$'\n'"$(cat "$tmp/lintian.err")"
+  while read -r level package tag rest; do
+    tag=${tag%:}
+    case $level in
+      E: | W:) fail "lintian: $level $package $tag $rest" ;;
+      I: | P: | X: | O:)
+        [[ ${explained[$tag]-} ]] || fail "lintian note not explained by this test: $level $package $tag $rest"
+        ;;
+      N: | '') ;;
+      *) fail "unexpected lintian line: $level $package $tag $rest" ;;
+    esac
+  done <"$tmp/lintian"
+}
+if command -v lintian >/dev/null; then
+  lint
+else
+  not_run+=("lintian is not installed")
 fi
 
 ((failures == 0)) || exit 1
+((${#not_run[@]} == 0)) || skip "$(printf '%s; ' "${not_run[@]}")everything else passed"
 echo "ok: $(basename "$deb")"
