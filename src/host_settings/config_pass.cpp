@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "common/errno_text.h"
@@ -22,7 +23,7 @@ constexpr int kOpen = INT_MAX;
 // search at level 0, the file being searched; an empty one only in its own
 // file, since an including file searches on after it.
 struct Search {
-  std::string key;
+  KeywordTarget key;
   std::string value;
   int ended = kOpen;
 };
@@ -40,6 +41,8 @@ struct Frame {
 
 enum class Opening { top, found, named };
 
+const KeywordTarget kHost("host"), kInclude("include"), kMatch("match");
+
 struct Pass {
   Pass(const ConfigPaths& p, std::string_view a, const LoadLimits& l)
       : paths(p), limits(l), alias(prepare_alias(a)), buffer(l.buffer_size, l.max_bytes) {
@@ -53,34 +56,36 @@ struct Pass {
 
   MaybeError read_file(const std::string& path);
 
- private:
-  MaybeError open(const std::string& path, const Frame* including, Opening how);
-  MaybeError take(Frame& frame, const ConfigLine& line, std::string_view text);
-  MaybeError include(Frame& frame, std::string_view value);
-  bool wanted(const Frame& frame) const;
-  bool searching(int level) const;
-  bool needs_whole(Frame& frame, const LineRead& head, bool& failed) const;
-
- public:
   const ConfigPaths& paths;
   const LoadLimits& limits;
   const PreparedAlias alias;
   std::vector<Search> searches;
 
  private:
+  MaybeError open(const std::string& path, const Frame* including, Opening how);
+  MaybeError include(Frame& frame, std::string_view value);
+  void host(Frame& frame, const LineRead& read) const;
+  void setting(const Frame& frame, const LineRead& read);
+  bool searching(const Frame& frame) const;
+  bool collecting(const Frame& frame) const { return frame.applies && searching(frame); }
+  bool wanted(const Frame& frame) const;
+  bool needs_whole(Frame& frame, const LineRead& head) const;
+  MaybeError read_failure() { return std::move(buffer.failure); }
+
   ReadBuffer buffer;
   DirectoryListings listings;
   std::vector<Frame> frames;
   uint32_t files = 0;  // opened
-  std::string key;  // the current line's keyword, folded
+  Keyword key;   // the current line's keyword
 };
 
 Error match_error(const Frame& frame) { return Error{frame.file.path + ": Match is not supported"}; }
 
-// Whether some key is still searched for in a file at this level.
-bool Pass::searching(int level) const {
+// Whether some key is still searched for in the frame.
+bool Pass::searching(const Frame& frame) const {
+  if (!frame.searched) return false;
   for (const Search& s : searches)
-    if (s.ended > level) return true;
+    if (s.ended > frame.level) return true;
   return false;
 }
 
@@ -88,7 +93,7 @@ bool Pass::searching(int level) const {
 bool Pass::wanted(const Frame& frame) const {
   if (!frame.searched || !frame.applies) return false;
   for (const Search& s : searches)
-    if (s.ended > frame.level && s.key == key) return true;
+    if (s.ended > frame.level && s.key.is(key)) return true;
   return false;
 }
 
@@ -122,59 +127,45 @@ MaybeError Pass::include(Frame& frame, std::string_view value) {
   return std::nullopt;
 }
 
-MaybeError Pass::take(Frame& frame, const ConfigLine& line, std::string_view text) {
-  if (!line.entry) return std::nullopt;
-  if (key == "host") {
-    // Once nothing is searched for here, no section applies.
-    frame.applies = frame.searched && searching(frame.level);
-    if (frame.applies) {
-      const ConfigValue v = config_value(text, line);
-      // The patterns keep their trailing white space: only spaces separate.
-      frame.applies = host_patterns_apply(text.substr(v.begin, v.comment - v.begin), alias);
-    }
-  } else if (key == "include") {
-    const ConfigValue v = config_value(text, line);
-    return include(frame, text.substr(v.begin, v.end - v.begin));
-  } else if (key == "match") {
-    return match_error(frame);
-  } else if (wanted(frame)) {
-    const ConfigValue v = config_value(text, line);
-    const std::string_view value = text.substr(v.begin, v.end - v.begin);
-    for (Search& s : searches) {
-      if (s.ended <= frame.level || s.key != key) continue;
-      if (value.empty()) {
-        s.ended = frame.level;
-      } else {
-        s.value = sanitize_utf8(value);
-        s.ended = 0;
-      }
+void Pass::host(Frame& frame, const LineRead& read) const {
+  // Once nothing is searched for here, no section applies.
+  frame.applies = searching(frame);
+  if (!frame.applies) return;
+  // The patterns keep their trailing white space: only spaces separate.
+  frame.applies = host_patterns_apply(raw_value(read.text, read.line), alias);
+}
+
+void Pass::setting(const Frame& frame, const LineRead& read) {
+  const std::string_view value = config_value(read.text, read.line);
+  for (Search& s : searches) {
+    if (s.ended <= frame.level || !s.key.is(key)) continue;
+    if (value.empty()) {
+      s.ended = frame.level;
+    } else {
+      s.value = sanitize_utf8(value);
+      s.ended = 0;
     }
   }
-  return std::nullopt;
 }
 
 // For a line longer than the buffer: whether it must be read whole, from
 // as much of it as the buffer holds.
-bool Pass::needs_whole(Frame& frame, const LineRead& head, bool& failed) const {
+bool Pass::needs_whole(Frame& frame, const LineRead& head) const {
   const ConfigLine& line = head.line;
   if (line.comment) return false;
   if (line.keyword_end == head.text.size()) {
     // The keyword goes on past the buffer. Folding makes it at most three
     // times shorter, so beyond that it can be no keyword of interest.
-    size_t longest = sizeof "include" - 1;
-    for (const Search& s : searches) longest = std::max(longest, s.key.size());
+    size_t longest = kInclude.text.size();
+    for (const Search& s : searches) longest = std::max(longest, s.key.text.size());
     return line.keyword_end - line.keyword <= 3 * longest;
   }
-  if (key == "match") {
-    failed = true;
-    return false;
-  }
-  if (key == "host") {
-    if (frame.searched && searching(frame.level)) return true;
+  if (kHost.is(key)) {
+    if (searching(frame)) return true;
     frame.applies = false;
     return false;
   }
-  return key == "include" || wanted(frame);
+  return kInclude.is(key) || kMatch.is(key) || wanted(frame);
 }
 
 MaybeError Pass::read_file(const std::string& path) {
@@ -192,25 +183,33 @@ MaybeError Pass::read_file(const std::string& path) {
       frame.includes.clear();
       take_back(buffer, frame.file);
     }
-    if (MaybeError err = next_config_line(buffer, frame.file, key, read)) return err;
-    if (read.status == LineRead::end_of_file) {
+    // Where no keyword is searched for, only Host, Include and Match lines
+    // do anything.
+    if (!collecting(frame))
+      buffer.begin = skip_plain_lines(std::string_view(buffer.bytes.get(), buffer.end), buffer.begin);
+    LineRead::Status status = next_config_line(buffer, frame.file, key, read);
+    if (status == LineRead::too_long)
+      status = needs_whole(frame, read) ? take_long_line(buffer, frame.file, key, read)
+                                        : skip_long_line(buffer, frame.file);
+    if (status == LineRead::failed) return read_failure();
+    if (status == LineRead::end_of_file) {
       close_config_file(frame.file);
       for (Search& s : searches)
         if (s.ended == frame.level) s.ended = kOpen;
       frames.pop_back();
       continue;
     }
-    if (read.status == LineRead::too_long) {
-      bool failed = false;
-      const bool whole = needs_whole(frame, read, failed);
-      if (failed) return match_error(frame);
-      if (!whole) {
-        if (MaybeError err = skip_long_line(buffer, frame.file)) return err;
-        continue;
-      }
-      if (MaybeError err = take_long_line(buffer, frame.file, key, read)) return err;
+    if (!read.line.entry) continue;  // also a long line skipped
+    // Most lines set some other keyword, whose length tells.
+    if (key.size == 4 && kHost.is(key)) {
+      host(frame, read);
+    } else if (key.size == 7 && kInclude.is(key)) {
+      if (MaybeError err = include(frame, config_value(read.text, read.line))) return err;
+    } else if (key.size == 5 && kMatch.is(key)) {
+      return match_error(frame);
+    } else if (wanted(frame)) {
+      setting(frame, read);
     }
-    if (MaybeError err = take(frame, read.line, read.text)) return err;
   }
   return std::nullopt;
 }
@@ -242,7 +241,7 @@ FoundSettings find_settings(const ConfigPaths& paths, std::string_view alias, co
   Pass pass(paths, alias, limits);
   std::vector<size_t> index;
   for (size_t i = 0; i < keys.size(); ++i) {
-    pass.searches.push_back({keys[i], "", kOpen});
+    pass.searches.push_back({KeywordTarget(keys[i]), "", kOpen});
     index.push_back(i);
   }
   if ((found.failure = pass.read_file(paths.user_file))) return found;

@@ -1,5 +1,7 @@
 #include "host_settings/host_pattern.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -258,8 +260,10 @@ bool host_pattern_matches(std::string_view pattern, std::string_view alias) {
 
 bool host_patterns_apply(std::string_view patterns, const PreparedAlias& alias) {
   bool plain_match = false;
-  for (size_t pos = 0; pos <= patterns.size();) {
-    const size_t end = std::min(patterns.find(' ', pos), patterns.size());
+  const size_t n = patterns.size();
+  for (size_t pos = 0; pos < n;) {
+    const void* space = ::memchr(patterns.data() + pos, ' ', n - pos);
+    const size_t end = space ? static_cast<size_t>(static_cast<const char*>(space) - patterns.data()) : n;
     std::string_view piece = patterns.substr(pos, end - pos);
     pos = end + 1;
     if (piece.empty()) continue;

@@ -19,8 +19,8 @@ Error too_large(const ReadBuffer& buffer, const std::string& path) {
 }
 
 // Reads more of the file after the unscanned bytes, which move to the
-// start of the buffer first.
-MaybeError fill(ReadBuffer& b, ConfigFileHandle& f) {
+// start of the buffer first. False, with b.failure set, when reading fails.
+bool fill(ReadBuffer& b, ConfigFileHandle& f) {
   if (b.begin > 0) {
     ::memmove(b.bytes.get(), b.bytes.get() + b.begin, b.end - b.begin);
     b.end -= b.begin;
@@ -30,20 +30,26 @@ MaybeError fill(ReadBuffer& b, ConfigFileHandle& f) {
   ssize_t got;
   do got = ::read(f.fd, b.bytes.get() + b.end, want);
   while (got < 0 && errno == EINTR);
-  if (got < 0) return system_error("read", f.path, errno);
+  if (got < 0) {
+    b.failure = system_error("read", f.path, errno);
+    return false;
+  }
   if (got == 0) {
     f.at_end = true;
-    return std::nullopt;
+    return true;
   }
   b.end += static_cast<size_t>(got);
   f.read += static_cast<uint64_t>(got);
   b.bytes_read += static_cast<uint64_t>(got);
-  if (b.bytes_read > b.max_bytes) return too_large(b, f.path);
+  if (b.bytes_read > b.max_bytes) {
+    b.failure = too_large(b, f.path);
+    return false;
+  }
   // A short read that reaches the size fstat gave is the end: no further
   // read is needed to see it. (Files whose size fstat does not know, as in
   // /proc, give 0 and are read until a read gives nothing.)
   if (f.size > 0 && f.read >= f.size && static_cast<size_t>(got) < want) f.at_end = true;
-  return std::nullopt;
+  return true;
 }
 
 const char* find_line_feed(const ReadBuffer& b) {
@@ -91,65 +97,56 @@ void close_config_file(ConfigFileHandle& file) {
   file.fd = -1;
 }
 
-MaybeError next_config_line(ReadBuffer& b, ConfigFileHandle& f, std::string& key, LineRead& out) {
+LineRead::Status next_config_line_after_reading(ReadBuffer& b, ConfigFileHandle& f, Keyword& key,
+                                                LineRead& out) {
   for (;;) {
-    if (b.begin == b.end) {
-      if (f.at_end) {
-        out.status = LineRead::end_of_file;
-        return std::nullopt;
+    if (b.begin < b.end) {
+      out.text = std::string_view(b.bytes.get(), b.end);
+      out.line = scan_config_line(out.text, b.begin, f.at_end, key);
+      if (out.line.complete) {
+        b.begin = out.line.next;
+        return LineRead::whole;
       }
-      if (MaybeError err = fill(b, f)) return err;
-      continue;
-    }
-    out.text = std::string_view(b.bytes.get(), b.end);
-    out.line = scan_config_line(out.text, b.begin, f.at_end, key);
-    if (out.line.complete) {
-      out.status = LineRead::whole;
-      b.begin = out.line.next;
-      return std::nullopt;
-    }
-    if (b.begin == 0 && b.end == b.capacity) {
-      // Blanks at the start of a line change nothing: drop them, and the
-      // rest reads as a line of its own.
-      if (out.line.keyword == b.end) {
+      if (b.begin == 0 && b.end == b.capacity) {
+        // Blanks at the start of a line change nothing: drop them, and the
+        // rest reads as a line of its own.
+        if (out.line.keyword != b.end) return LineRead::too_long;
         b.begin = b.end;
-        continue;
       }
-      out.status = LineRead::too_long;
-      return std::nullopt;
+    } else if (f.at_end) {
+      return LineRead::end_of_file;
     }
-    if (MaybeError err = fill(b, f)) return err;
+    if (!fill(b, f)) return LineRead::failed;
   }
 }
 
-MaybeError skip_long_line(ReadBuffer& b, ConfigFileHandle& f) {
+LineRead::Status skip_long_line(ReadBuffer& b, ConfigFileHandle& f) {
   b.begin = b.end;
   while (!f.at_end) {
-    if (MaybeError err = fill(b, f)) return err;
+    if (!fill(b, f)) return LineRead::failed;
     if (const char* lf = find_line_feed(b)) {
       b.begin = static_cast<size_t>(lf - b.bytes.get()) + 1;
-      return std::nullopt;
+      break;
     }
     b.begin = b.end;
   }
-  return std::nullopt;
+  return LineRead::whole;
 }
 
-MaybeError take_long_line(ReadBuffer& b, ConfigFileHandle& f, std::string& key, LineRead& out) {
+LineRead::Status take_long_line(ReadBuffer& b, ConfigFileHandle& f, Keyword& key, LineRead& out) {
   b.long_line.assign(b.bytes.get() + b.begin, b.end - b.begin);
   b.begin = b.end;
   while (!f.at_end) {
-    if (MaybeError err = fill(b, f)) return err;
+    if (!fill(b, f)) return LineRead::failed;
     const char* lf = find_line_feed(b);
     const size_t taken = lf ? static_cast<size_t>(lf - b.bytes.get()) + 1 : b.end;
     b.long_line.append(b.bytes.get() + b.begin, taken - b.begin);
     b.begin = taken;
     if (lf) break;
   }
-  out.status = LineRead::whole;
   out.text = b.long_line;
   out.line = scan_config_line(out.text, 0, true, key);
-  return std::nullopt;
+  return LineRead::whole;
 }
 
 void set_aside(ReadBuffer& b, ConfigFileHandle& f) {

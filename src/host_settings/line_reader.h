@@ -24,6 +24,7 @@ struct ReadBuffer {
   std::string long_line;
   uint64_t bytes_read = 0;  // by the whole load
   uint64_t max_bytes;
+  MaybeError failure;  // of the last read, when a step gives `failed`
 };
 
 struct ConfigFileHandle {
@@ -43,21 +44,39 @@ MaybeError open_config_file(const std::string& path, const ReadBuffer& buffer, C
 void close_config_file(ConfigFileHandle& file);
 
 struct LineRead {
-  enum Status { whole, end_of_file, too_long } status = end_of_file;
-  // For `whole`, the line; for `too_long`, as much as fills the
-  // buffer, and then skip_long_line or take_long_line must follow.
+  enum Status { whole, too_long, end_of_file, failed };
+  // For `whole`, the line; for `too_long`, as much as fills the buffer, and
+  // then skip_long_line or take_long_line must follow.
   ConfigLine line;
   std::string_view text;  // what the positions in `line` refer to
 };
 
 // Scans the next line of the file; `key` as scan_config_line gives it.
-MaybeError next_config_line(ReadBuffer& buffer, ConfigFileHandle& file, std::string& key, LineRead& out);
+// `failed` leaves the error in buffer.failure.
+inline LineRead::Status next_config_line(ReadBuffer& buffer, ConfigFileHandle& file, Keyword& key,
+                                         LineRead& out);
 // Passes over the rest of a line that was too long.
-MaybeError skip_long_line(ReadBuffer& buffer, ConfigFileHandle& file);
+LineRead::Status skip_long_line(ReadBuffer& buffer, ConfigFileHandle& file);
 // Reads the rest of a line that was too long into buffer.long_line, and
 // scans it whole.
-MaybeError take_long_line(ReadBuffer& buffer, ConfigFileHandle& file, std::string& key, LineRead& out);
+LineRead::Status take_long_line(ReadBuffer& buffer, ConfigFileHandle& file, Keyword& key, LineRead& out);
 
 // Keeps the file's unscanned bytes aside while the buffer reads others.
 void set_aside(ReadBuffer& buffer, ConfigFileHandle& file);
 void take_back(ReadBuffer& buffer, ConfigFileHandle& file);
+
+// next_config_line when the buffer does not hold the whole next line.
+LineRead::Status next_config_line_after_reading(ReadBuffer& buffer, ConfigFileHandle& file, Keyword& key,
+                                                LineRead& out);
+
+inline LineRead::Status next_config_line(ReadBuffer& b, ConfigFileHandle& f, Keyword& key, LineRead& out) {
+  if (b.begin < b.end) {
+    out.text = std::string_view(b.bytes.get(), b.end);
+    out.line = scan_config_line(out.text, b.begin, f.at_end, key);
+    if (out.line.complete) {
+      b.begin = out.line.next;
+      return LineRead::whole;
+    }
+  }
+  return next_config_line_after_reading(b, f, key, out);
+}

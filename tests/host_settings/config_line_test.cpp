@@ -11,19 +11,19 @@ namespace {
 // line's patterns in brackets as they reach the matcher, so that trailing
 // white space shows.
 std::string scanned(std::string_view text) {
-  std::string out, key;
+  std::string out;
+  Keyword key;
   for (size_t pos = 0; pos < text.size();) {
     const ConfigLine line = scan_config_line(text, pos, true, key);
     EXPECT_TRUE(line.complete);
     EXPECT_GT(line.next, pos);
     pos = line.next;
     if (!line.entry) continue;
-    const ConfigValue v = config_value(text, line);
     if (!out.empty()) out += ' ';
-    if (key == "host")
-      out.append("[").append(text.substr(v.begin, v.comment - v.begin)).append("]");
+    if (key.folded() == "host")
+      out.append("[").append(raw_value(text, line)).append("]");
     else
-      out.append(key).append("=").append(sanitize_utf8(text.substr(v.begin, v.end - v.begin)));
+      out.append(key.folded()).append("=").append(sanitize_utf8(config_value(text, line)));
   }
   return out;
 }
@@ -79,27 +79,63 @@ TEST(ConfigLine, Lines) {
 // A line cut short of its line feed is not complete until the text is
 // known to end there; what it holds so far is still described.
 TEST(ConfigLine, IncompleteLines) {
-  std::string key;
+  Keyword key;
   ConfigLine line = scan_config_line("  Port 22", 0, false, key);
   EXPECT_FALSE(line.complete);
   EXPECT_EQ(line.keyword, 2u);
   EXPECT_EQ(line.keyword_end, 6u);
-  EXPECT_EQ(key, "port");
+  EXPECT_EQ(key.folded(), "port");
   line = scan_config_line("  Port 22", 0, true, key);
   EXPECT_TRUE(line.complete);
   EXPECT_EQ(line.next, 9u);
 
-  key = "unchanged";
   line = scan_config_line("IdentityFi", 0, false, key);
   EXPECT_FALSE(line.complete);
   EXPECT_EQ(line.keyword_end, 10u);
-  EXPECT_EQ(key, "unchanged") << "a keyword that may go on is not folded";
 
   line = scan_config_line("Port 22\r", 0, false, key);
   EXPECT_FALSE(line.complete) << "a CR at the edge may belong to the line end";
   line = scan_config_line("# comment", 0, false, key);
   EXPECT_FALSE(line.complete);
   EXPECT_TRUE(line.comment);
+}
+
+// Keywords compared as the pass compares them, short and long, in ASCII
+// and not.
+TEST(ConfigLine, KeywordTargets) {
+  struct KeywordRow {
+    std::string line, target;
+    bool is;
+  };
+  const std::string long_key(40, 'k');
+  const KeywordRow rows[] = {
+      {"Host x", "host", true},
+      {"HOSTS x", "host", false},
+      {"Hos x", "host", false},
+      {"HostName x", "hostname", true},
+      {"hostnamE=x", "hostname", true},
+      {"HostNamf x", "hostname", false},
+      {"IdentityFile x", "identityfile", true},
+      {"IdentityFilf x", "identityfile", false},
+      {"\xC4\xB0" "dentityFile x", "identityfile", true},
+      {"PreferredAuthentications x", "preferredauthentications", true},
+      {"PreferredAuthenticationt x", "preferredauthentications", false},
+      {long_key + " x", long_key, true},
+      {long_key + "K x", long_key, false},
+      {"\xC3\x89t\xC3\xA9 x", "\xC3\x89t\xC3\xA9", true},
+      {"\xFF x", "\xEF\xBF\xBD", true},
+      {"x\x01y z", "x\x01y", true},  // control characters belong to the keyword
+      {" = x", "", true},
+  };
+  Keyword key;
+  for (const KeywordRow& row : rows) {
+    for (const std::string& padding : {std::string(), std::string(" \n") + std::string(40, '#')}) {
+      const std::string text = row.line + padding;  // short of eight bytes after the keyword, and not
+      const ConfigLine line = scan_config_line(text, 0, true, key);
+      EXPECT_TRUE(line.entry) << row.line;
+      EXPECT_EQ(KeywordTarget(row.target).is(key), row.is) << row.line << " against " << row.target;
+    }
+  }
 }
 
 TEST(ConfigLine, FoldKeyword) {
