@@ -203,30 +203,29 @@ inline const char* read_keyword(const char* p, const char* end, bool at_end, Key
   return k;
 }
 
-// The first byte c in [p, end), or null. The lowest byte that the classic
-// zero-byte test flags is exact, and only the lowest is used.
-inline const char* find_byte(const char* p, const char* end, char c) {
+// The first byte c in [p, limit), or null; bytes up to `readable` may be
+// loaded. The lowest byte that the classic zero-byte test flags is exact,
+// and only the lowest is used.
+inline const char* find_byte(const char* p, const char* limit, const char* readable, char c) {
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(c);
-  while (p + 16 <= end) {
+  for (; p < limit && p + 16 <= readable; p += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)));
-    if (found != 0) return p + __builtin_ctz(found);
-    p += 16;
+    if (found != 0) return p + __builtin_ctz(found) < limit ? p + __builtin_ctz(found) : nullptr;
   }
 #endif
   const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
-  while (p + 8 <= end) {
+  for (; p < limit && p + 8 <= readable; p += 8) {
     const uint64_t y = load8(p) ^ pattern;
     const uint64_t zero = (y - kOnes) & ~y & kHighs;
-    if (zero != 0) return p + first_byte(zero);
-    p += 8;
+    if (zero != 0) return p + first_byte(zero) < limit ? p + first_byte(zero) : nullptr;
   }
-  while (p < end && *p != c) ++p;
-  return p < end ? p : nullptr;
+  while (p < limit && *p != c) ++p;
+  return p < limit ? p : nullptr;
 }
 
-inline const char* find_line_feed(const char* p, const char* end) { return find_byte(p, end, '\n'); }
+inline const char* find_line_feed(const char* p, const char* end) { return find_byte(p, end, end, '\n'); }
 
 inline uint32_t load4(const char* p) {
   uint32_t x;
@@ -234,13 +233,15 @@ inline uint32_t load4(const char* p) {
   return x;
 }
 
-// Whether the keyword at p may fold to "host", "include" or "match": its
-// first eight bytes are not all ASCII (İnclude), or they begin with one of
-// them, in any case, followed by a byte that ends a keyword. ORing 0x20
+// Whether the keyword at p may fold to "host", "include" or "match": it
+// begins with one of them, in any case, followed by a byte that ends a
+// keyword, or it begins with the first byte of U+0130 (İnclude). ORing 0x20
 // lowers letters (and changes other bytes, which only lets more through).
+// No other character outside ASCII folds to a letter of these.
 inline bool may_be_special(const char* p, const char* end) {
   if (p + 8 > end) return true;
-  if ((load8(p) & kHighs) != 0) return true;
+  const auto first = static_cast<unsigned char>(*p);
+  if (first >= 0x80) return first == 0xC4;
   static constexpr char kHost[] = "host", kMatc[] = "matc", kIncl[] = "incl";
   const uint32_t lower = load4(p) | (0x01010101u * 0x20);
   const auto is = [&](size_t i, char c) { return (p[i] | 0x20) == c; };
@@ -270,7 +271,7 @@ inline size_t skip_plain_lines(std::string_view t, size_t pos) {
 inline std::string_view raw_value(std::string_view t, const ConfigLine& line) {
   const char* const begin = t.data() + line.value;
   const char* const end = t.data() + line.end;
-  const char* const hash = config_line_detail::find_byte(begin, end, '#');
+  const char* const hash = config_line_detail::find_byte(begin, end, t.data() + t.size(), '#');
   return std::string_view(begin, static_cast<size_t>((hash ? hash : end) - begin));
 }
 
