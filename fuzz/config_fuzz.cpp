@@ -89,11 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const ReferenceLoad reference = reference_load(files[0], files[1], scratch, kMaxFiles);
   std::vector<std::string> expected;
+  expected.reserve(kKeywords.size());
   for (const std::string& keyword : kKeywords) expected.push_back(reference_lookup(reference, alias, keyword));
 
   const ConfigPaths paths{files[0], files[1], scratch};
   const size_t odd_size = 1 + (size > 0 ? data[size - 1] % 16 : 0);
-  for (const size_t buffer : {size_t{64 * 1024}, size_t{7}, odd_size}) {
+  for (const size_t buffer : {size_t{64} * 1024, size_t{7}, odd_size}) {
     LoadLimits limits;
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;

@@ -98,8 +98,9 @@ size_t decoded_size(std::string_view s) {
 std::string sanitize_utf8(std::string_view s) {
   size_t pos = skip_ascii(s, 0);
   if (pos == s.size()) return std::string(s);
-  std::string out(s.substr(0, pos));
-  out.reserve(s.size() + 2);
+  std::string out;
+  out.reserve(decoded_size(s));
+  out.append(s.substr(0, pos));
   while (pos < s.size()) {
     const Utf8Char c = decode_utf8(s, pos);
     if (c.valid)

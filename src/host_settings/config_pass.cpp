@@ -83,18 +83,13 @@ Error match_error(const Frame& frame) { return Error{frame.file.path + ": Match 
 
 // Whether some key is still searched for in the frame.
 bool Pass::searching(const Frame& frame) const {
-  if (!frame.searched) return false;
-  for (const Search& s : searches)
-    if (s.ended > frame.level) return true;
-  return false;
+  return frame.searched && std::ranges::any_of(searches, [&](const Search& s) { return s.ended > frame.level; });
 }
 
 // Whether the current setting line is one to take a value from.
 bool Pass::wanted(const Frame& frame) const {
-  if (!frame.searched || !frame.applies) return false;
-  for (const Search& s : searches)
-    if (s.ended > frame.level && s.key.is(key)) return true;
-  return false;
+  return frame.searched && frame.applies &&
+         std::ranges::any_of(searches, [&](const Search& s) { return s.ended > frame.level && s.key.is(key); });
 }
 
 MaybeError Pass::open(const std::string& path, const Frame* including, Opening how) {
@@ -204,7 +199,8 @@ MaybeError Pass::read_file(const std::string& path) {
     if (key.size == 4 && kHost.is(key)) {
       host(frame, read);
     } else if (key.size == 7 && kInclude.is(key)) {
-      if (MaybeError err = include(frame, config_value(read.text, read.line))) return err;
+      // Decoded: a path named without wildcards is taken as it reads.
+      if (MaybeError err = include(frame, sanitize_utf8(config_value(read.text, read.line)))) return err;
     } else if (key.size == 5 && kMatch.is(key)) {
       return match_error(frame);
     } else if (wanted(frame)) {

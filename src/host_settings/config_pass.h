@@ -27,7 +27,7 @@ struct ConfigPaths {
 struct LoadLimits {
   uint64_t max_bytes = uint64_t{1} << 30;  // read from all files together
   uint32_t max_files = 65536;
-  size_t buffer_size = 64 * 1024;  // the read buffer; tests make it tiny
+  size_t buffer_size = size_t{64} * 1024;  // the read buffer; tests make it tiny
 };
 
 // What the user file and the system file each give for the keys, by index,

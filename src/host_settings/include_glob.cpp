@@ -195,7 +195,7 @@ std::optional<bool> file_name_matches(std::string_view pattern, std::string_view
   return element_matches(e, name);
 }
 
-bool is_file_name_pattern(std::string_view s) { return s.find_first_of("*?[\\") != std::string_view::npos; }
+bool is_file_name_pattern(std::string_view path) { return path.find_first_of("*?[\\") != std::string_view::npos; }
 
 MaybeError expand_include_pattern(std::string_view pattern, std::vector<std::string>& matches) {
   DirectoryListings listings;

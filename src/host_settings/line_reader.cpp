@@ -101,12 +101,7 @@ LineRead::Status next_config_line_after_reading(ReadBuffer& b, ConfigFileHandle&
                                                 LineRead& out) {
   for (;;) {
     if (b.begin < b.end) {
-      out.text = std::string_view(b.bytes.get(), b.end);
-      out.line = scan_config_line(out.text, b.begin, f.at_end, key);
-      if (out.line.complete) {
-        b.begin = out.line.next;
-        return LineRead::whole;
-      }
+      if (scan_buffered_line(b, f, key, out)) return LineRead::whole;
       if (b.begin == 0 && b.end == b.capacity) {
         // Blanks at the start of a line change nothing: drop them, and the
         // rest reads as a line of its own.

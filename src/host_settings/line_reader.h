@@ -65,18 +65,20 @@ LineRead::Status take_long_line(ReadBuffer& buffer, ConfigFileHandle& file, Keyw
 void set_aside(ReadBuffer& buffer, ConfigFileHandle& file);
 void take_back(ReadBuffer& buffer, ConfigFileHandle& file);
 
+// Scans the line at the start of the unscanned bytes, and passes over it
+// when they hold it whole.
+inline bool scan_buffered_line(ReadBuffer& b, const ConfigFileHandle& f, Keyword& key, LineRead& out) {
+  out.text = std::string_view(b.bytes.get(), b.end);
+  out.line = scan_config_line(out.text, b.begin, f.at_end, key);
+  if (out.line.complete) b.begin = out.line.next;
+  return out.line.complete;
+}
+
 // next_config_line when the buffer does not hold the whole next line.
 LineRead::Status next_config_line_after_reading(ReadBuffer& buffer, ConfigFileHandle& file, Keyword& key,
                                                 LineRead& out);
 
 inline LineRead::Status next_config_line(ReadBuffer& b, ConfigFileHandle& f, Keyword& key, LineRead& out) {
-  if (b.begin < b.end) {
-    out.text = std::string_view(b.bytes.get(), b.end);
-    out.line = scan_config_line(out.text, b.begin, f.at_end, key);
-    if (out.line.complete) {
-      b.begin = out.line.next;
-      return LineRead::whole;
-    }
-  }
+  if (b.begin < b.end && scan_buffered_line(b, f, key, out)) return LineRead::whole;
   return next_config_line_after_reading(b, f, key, out);
 }

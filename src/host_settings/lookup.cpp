@@ -6,10 +6,6 @@
 #include "host_settings/home_dir.h"
 #include "host_settings/setting_rules.h"
 
-#ifndef HOSTMOUNT_READ_BUFFER
-#define HOSTMOUNT_READ_BUFFER (64 * 1024)
-#endif
-
 namespace {
 
 // The keywords of a run, folded, in the order the program asks for them.
@@ -29,7 +25,9 @@ std::vector<std::string> resolve_here(const std::string& alias, const std::vecto
                                       bool& failed) {
   const std::string& home = config_home();
   LoadLimits limits;
-  limits.buffer_size = HOSTMOUNT_READ_BUFFER;
+#ifdef HOSTMOUNT_READ_BUFFER
+  limits.buffer_size = HOSTMOUNT_READ_BUFFER;  // a test build's
+#endif
   return resolve_settings({join_path({home, ".ssh", "config"}), "/etc/ssh/ssh_config", home}, alias, keys, failed,
                           limits);
 }
@@ -40,6 +38,7 @@ std::vector<std::string> resolve_settings(const ConfigPaths& paths, std::string_
                                           const std::vector<std::string>& keywords, bool& failed,
                                           const LoadLimits& limits) {
   std::vector<std::string> keys;
+  keys.reserve(keywords.size());
   for (const std::string& keyword : keywords) keys.push_back(fold_keyword(keyword));
   const FoundSettings found = find_settings(paths, alias, keys, limits);
   failed = found.failure.has_value();

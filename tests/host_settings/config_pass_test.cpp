@@ -184,6 +184,16 @@ TEST_F(Pass, IncludeFailuresFailTheLoad) {
   EXPECT_FALSE(fails()) << "a path through a file names nothing";
 }
 
+// An Include value reads as decoded: an invalid byte is U+FFFD in a plain
+// path as in a pattern.
+TEST_F(Pass, IncludePathsAreDecoded) {
+  t.write("home/.ssh/\xEF\xBF\xBD", "User decoded\n");
+  t.write("home/.ssh/\xFF", "User raw\n");
+  EXPECT_EQ(user_value("Include \xFF\n", "web", "user"), "decoded");
+  EXPECT_EQ(user_value("Include \xFE*\n", "web", "user"), "decoded");
+  EXPECT_EQ(user_value("Include ?\n", "web", "user"), "decoded") << "in byte order, EF before FF";
+}
+
 TEST_F(Pass, NestingFiveLevels) {
   t.write("home/.ssh/config", "Include l1\n");
   for (int level = 1; level <= 5; ++level)
