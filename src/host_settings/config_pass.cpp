@@ -63,7 +63,9 @@ struct Pass {
 
  private:
   MaybeError open(const std::string& path, const Frame* including, Opening how);
-  MaybeError include(Frame& frame, std::string_view value);
+  // Out of line: inlined into read_file, its string costs the loop over the
+  // lines 6% more instructions.
+  [[gnu::noinline]] MaybeError include(Frame& frame, const LineRead& read);
   void host(Frame& frame, const LineRead& read) const;
   void setting(const Frame& frame, const LineRead& read);
   bool searching(const Frame& frame) const;
@@ -114,8 +116,10 @@ MaybeError Pass::open(const std::string& path, const Frame* including, Opening h
   return std::nullopt;
 }
 
-MaybeError Pass::include(Frame& frame, std::string_view value) {
+MaybeError Pass::include(Frame& frame, const LineRead& read) {
   if (frame.level >= kMaxIncludeLevel) return Error{frame.file.path + ": Include nested too deeply"};
+  // Decoded: a path named without wildcards is taken as it reads.
+  const std::string value = sanitize_utf8(config_value(read.text, read.line));
   if (MaybeError err = included_files(value, frame.file.path, paths.home, listings, frame.includes)) return err;
   frame.next_include = 0;
   if (!frame.includes.empty()) set_aside(buffer, frame.file);
@@ -199,8 +203,7 @@ MaybeError Pass::read_file(const std::string& path) {
     if (key.size == 4 && kHost.is(key)) {
       host(frame, read);
     } else if (key.size == 7 && kInclude.is(key)) {
-      // Decoded: a path named without wildcards is taken as it reads.
-      if (MaybeError err = include(frame, sanitize_utf8(config_value(read.text, read.line)))) return err;
+      if (MaybeError err = include(frame, read)) return err;
     } else if (key.size == 5 && kMatch.is(key)) {
       return match_error(frame);
     } else if (wanted(frame)) {
