@@ -4,14 +4,15 @@
 // of the system file, then up to eight files .ssh/i0 to .ssh/i7 for Include
 // lines to find.
 //
-// Include lines must stay inside the temporary directory: an input whose
-// Include names an absolute path or a ".." element is passed over.
+// Files must stay inside the temporary directory: an input with a "/" or
+// ".." anywhere in a file is passed over.
 //
-// Checked: the load never fails abnormally; every lookup result is empty, a
-// value written for that keyword in one of the loaded files, or the
-// keyword's default; after a failed load every result is empty; a result
-// from a file passes the keyword's validation; IdentityFile always has a
-// value after a successful load.
+// Checked against a plain reader written from the rules (reference_config),
+// for every keyword: the pass for all of them at once and passes for one,
+// with the usual read buffer and with buffers of a few bytes, so that lines,
+// CR LF pairs and multi-byte characters straddle every edge. The streaming
+// reader never fails abnormally, and agrees with the reference on whether
+// the load fails and on each value.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -22,15 +23,16 @@
 #include <string_view>
 #include <vector>
 
-#include "host_settings/config_file.h"
-#include "host_settings/config_loader.h"
-#include "host_settings/config_search.h"
-#include "host_settings/setting_rules.h"
+#include "host_settings/lookup.h"
+#include "reference_config.h"
 
 namespace {
 
 constexpr size_t kIncludedFiles = 8;
-const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile", "hostname", "BatchMode", "ConnectTimeout", "Include"};
+constexpr uint32_t kMaxFiles = 64;
+const std::vector<std::string> kKeywords = {"HostName", "User",    "Port",         "IdentityFile", "hostname",
+                                            "BatchMode", "Include", "Host",         "",             "\xC3\xA9",
+                                            "\xEF\xBF\xBD", "K\xE2\x84\xAA"};
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -43,40 +45,6 @@ void write_file(const std::string& path, std::string_view content) {
   check(fd >= 0);
   check(::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()));
   ::close(fd);
-}
-
-// Whether every Include piece of the text stays below the home's .ssh.
-bool includes_stay_inside(std::string_view bytes) {
-  ConfigFile file;
-  if (parse_config("f", std::string(bytes), file)) return true;  // a failed parse includes nothing
-  for (const ConfigEntry& entry : file_entries(file)) {
-    if (entry.inclusion == kNoInclusion) continue;
-    const std::string_view value = file.view(entry.value);
-    for (size_t pos = 0; pos <= value.size();) {
-      const size_t end = std::min(value.find(' ', pos), value.size());
-      const std::string_view piece = value.substr(pos, end - pos);
-      if (piece.starts_with('/') || piece.find("..") != std::string_view::npos) return false;
-      pos = end + 1;
-    }
-  }
-  return true;
-}
-
-// Whether some entry of the file, or of a file it includes, gives `value`
-// for the folded keyword.
-bool written_in(const ConfigFile& file, std::string_view key, std::string_view value) {
-  for (const ConfigEntry& entry : file_entries(file)) {
-    check(entry.keyword.begin + entry.keyword.size <= file.text.size());
-    check(entry.value.begin + entry.value.size <= file.text.size());
-    if (entry.inclusion == kNoInclusion) {
-      if (file.view(entry.keyword) == key && file.view(entry.value) == value) return true;
-      continue;
-    }
-    check(entry.inclusion < file.inclusions.size());
-    for (const ConfigFile& included : file.inclusions[entry.inclusion].files)
-      if (written_in(included, key, value)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -106,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
   }
   for (size_t i = 1; i < parts.size(); ++i)
-    if (!includes_stay_inside(parts[i])) return 0;
+    if (parts[i].find('/') != std::string_view::npos || parts[i].find("..") != std::string_view::npos) return 0;
 
   const std::string ssh = scratch + "/.ssh/";
   const std::string alias(parts[0]);
@@ -119,23 +87,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ::unlink(files[i].c_str());
   }
 
-  LoadLimits limits;
-  limits.max_bytes = 4 << 20;
-  limits.max_files = 200;
-  const ConfigSet config = load_config({files[0], files[1], scratch}, limits);
+  const ReferenceLoad reference = reference_load(files[0], files[1], scratch, kMaxFiles);
+  std::vector<std::string> expected;
+  expected.reserve(kKeywords.size());
+  for (const std::string& keyword : kKeywords) expected.push_back(reference_lookup(reference, alias, keyword));
 
-  for (const char* keyword : kKeywords) {
-    const std::string value = resolve_setting(config, alias, keyword);
-    if (config.failure) {
-      check(value.empty());
-      continue;
+  const ConfigPaths paths{files[0], files[1], scratch};
+  const size_t odd_size = 1 + (size > 0 ? data[size - 1] % 16 : 0);
+  for (const size_t buffer : {size_t{64} * 1024, size_t{7}, odd_size}) {
+    LoadLimits limits;
+    limits.max_files = kMaxFiles;
+    limits.buffer_size = buffer;
+    bool failed = false;
+    check(resolve_settings(paths, alias, kKeywords, failed, limits) == expected);
+    check(failed == reference.failed);
+    // One keyword alone reads the same.
+    for (size_t i = 0; i < kKeywords.size(); i += 5) {
+      check(resolve_settings(paths, alias, {kKeywords[i]}, failed, limits).at(0) == expected[i]);
+      check(failed == reference.failed);
     }
-    const std::string key = fold_keyword(keyword);
-    const std::optional<std::string_view> fallback = setting_default(key);
-    if (value.empty() || (fallback && value == *fallback)) continue;
-    check((config.user && written_in(*config.user, key, value)) || (config.system && written_in(*config.system, key, value)));
-    check(setting_value_valid(key, value));
   }
-  if (!config.failure) check(!resolve_setting(config, alias, "IdentityFile").empty());
+  if (!reference.failed) check(!expected[3].empty());
   return 0;
 }

@@ -1,9 +1,11 @@
 """The benchmark's table: the goals first, then the measurements behind them."""
 
 WHOLE_RUN_LIMIT = 1.3  # times the floor
-SSH_SPEEDUP = 10  # times faster than ssh -G at 10,000 sections
+# Times faster than ssh -G, by configuration.
+SSH_SPEEDUP = {"sections-10000": 15, "sections-100000": 25, "include-200": 10}
+INSTRUCTIONS_LIMIT = {"sections-10000": 10_000_000}  # instructions of the whole run
 GROWTH_LIMIT = 1.25  # cost per section at the larger size over the smaller
-MEMORY_FACTOR = 2  # peak memory: this many times the configuration, plus the empty run's
+MEMORY_LIMIT_KB = {"sections-100000": 2 * 1024}  # peak resident memory
 START_CALLS_LIMIT = 8  # system calls between the clone and the child's execve
 
 
@@ -72,10 +74,18 @@ class Table:
 
     def resolve(self, case, tool, ssh, instructions):
         self.resolved.append((case, tool, ssh, instructions))
-        if case.name == "sections-10000":
+        if case.name in SSH_SPEEDUP:
             speedup = ssh.median_ns / tool.median_ns
-            self.goals.append(("resolving at 10,000 sections, faster than ssh -G", f"{speedup:.1f}×",
-                               f"≥ {SSH_SPEEDUP}×", speedup >= SSH_SPEEDUP))
+            self.goals.append((f"resolving, {case.name}: faster than ssh -G", f"{speedup:.1f}×",
+                               f"≥ {SSH_SPEEDUP[case.name]}×", speedup >= SSH_SPEEDUP[case.name]))
+        if case.name in INSTRUCTIONS_LIMIT:
+            limit = INSTRUCTIONS_LIMIT[case.name]
+            self.goals.append((f"instructions, {case.name}", count(instructions), f"≤ {count(limit)}",
+                               instructions <= limit))
+        if case.name in MEMORY_LIMIT_KB:
+            limit = MEMORY_LIMIT_KB[case.name]
+            self.goals.append((f"peak memory, {case.name}", mib(tool.maxrss_kb), f"≤ {mib(limit)}",
+                               tool.maxrss_kb <= limit))
 
     def growth(self, base, base_instructions):
         """Cost per section above the one-section run, at each size."""
@@ -99,17 +109,6 @@ class Table:
             self.goals.append((f"linear: instructions per section, {count(large)} over {count(small)} "
                                f"(time: {rt:.2f})", f"{ri:.2f}", f"≤ {GROWTH_LIMIT}", ri <= GROWTH_LIMIT))
         self.growth_rows = rows
-
-    def memory(self, empty):
-        worst = None
-        for case, tool, _, _ in self.resolved:
-            allowed = MEMORY_FACTOR * case.config_bytes() / 1024 + empty.maxrss_kb
-            share = tool.maxrss_kb / allowed
-            if worst is None or share > worst[0]:
-                worst = (share, case, tool.maxrss_kb, allowed)
-        share, case, peak, allowed = worst
-        self.goals.append((f"peak memory ≤ {MEMORY_FACTOR} × configuration + empty run (closest: {case.name})",
-                           mib(peak), f"≤ {mib(allowed)}", share <= 1))
 
     def mount_state(self, few, many, calls, before, after):
         mounted_few, unmounted_few, floor_few = few

@@ -1,5 +1,26 @@
 #include "common/utf8.h"
 
+#include <string.h>
+
+#include <cstdint>
+
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Where the first byte above 0x7F is at or after pos, eight bytes at a time:
+// nearly all configuration text is ASCII.
+size_t skip_ascii(std::string_view s, size_t pos) {
+  for (uint64_t eight; pos + 8 <= s.size(); pos += 8) {
+    ::memcpy(&eight, s.data() + pos, 8);
+    if ((eight & 0x8080808080808080) != 0) break;
+  }
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+}  // namespace
+
 Utf8Char decode_utf8(std::string_view s, size_t pos) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const Utf8Char invalid{kReplacementChar, 1, false};
@@ -27,7 +48,7 @@ Utf8Char decode_utf8(std::string_view s, size_t pos) {
   if (pos + length > s.size()) return invalid;
   for (size_t i = 1; i < length; ++i) {
     const unsigned char b = byte(pos + i);
-    if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return invalid;
+    if (i == 1 ? (b < lo || b > hi) : !is_continuation(b)) return invalid;
     cp = (cp << 6) | (b & 0x3F);
   }
   return {cp, length, true};
@@ -62,22 +83,59 @@ std::u32string decode_utf8_all(std::string_view s) {
   return chars;
 }
 
+bool is_ascii(std::string_view s) { return skip_ascii(s, 0) == s.size(); }
+
+size_t decoded_size(std::string_view s) {
+  size_t size = s.size();
+  for (size_t pos = skip_ascii(s, 0); pos < s.size(); pos = skip_ascii(s, pos)) {
+    const Utf8Char c = decode_utf8(s, pos);
+    if (!c.valid) size += 2;
+    pos += c.length;
+  }
+  return size;
+}
+
 std::string sanitize_utf8(std::string_view s) {
+  size_t pos = skip_ascii(s, 0);
+  if (pos == s.size()) return std::string(s);
   std::string out;
-  out.reserve(s.size());
-  size_t pos = 0;
+  out.reserve(decoded_size(s));
+  out.append(s.substr(0, pos));
   while (pos < s.size()) {
-    // Fast path for ASCII runs, which is nearly every configuration file.
-    if (static_cast<unsigned char>(s[pos]) < 0x80) {
-      out += s[pos++];
-      continue;
-    }
-    Utf8Char c = decode_utf8(s, pos);
+    const Utf8Char c = decode_utf8(s, pos);
     if (c.valid)
       out.append(s.substr(pos, c.length));
     else
       append_utf8(out, kReplacementChar);
     pos += c.length;
+    const size_t ascii_end = skip_ascii(s, pos);
+    out.append(s.substr(pos, ascii_end - pos));
+    pos = ascii_end;
   }
   return out;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+size_t size_without_trailing_white_space(std::string_view s) {
+  size_t end = s.size();
+  while (end > 0) {
+    const auto last = static_cast<unsigned char>(s[end - 1]);
+    if (last < 0x80) {
+      if (last != ' ' && (last < 0x09 || last > 0x0D)) break;
+      --end;
+      continue;
+    }
+    // The last character starts at the last byte that is no continuation
+    // byte (see utf8.h); it is white space only when valid and ending here.
+    size_t start = end - 1;
+    while (start > 0 && end - start < 4 && is_continuation(static_cast<unsigned char>(s[start]))) --start;
+    const Utf8Char c = decode_utf8(s, start);
+    if (!c.valid || start + c.length != end || !is_white_space(c.code_point)) break;
+    end = start;
+  }
+  return end;
 }

@@ -2,6 +2,10 @@
 // and values above U+10FFFF are invalid; an invalid or truncated sequence
 // decodes as one invalid byte, so that callers can treat each such byte as a
 // character of its own.
+//
+// A byte below 0x80 is always a character of its own, and a byte that is no
+// continuation byte (10xxxxxx) always starts one, so text can be cut at an
+// ASCII byte without changing how either side decodes.
 #pragma once
 
 #include <cstddef>
@@ -24,5 +28,18 @@ void append_utf8(std::string& out, char32_t cp);
 // The code points of s; each invalid byte is one U+FFFD.
 std::u32string decode_utf8_all(std::string_view s);
 
+// Whether every byte of s is below 0x80.
+bool is_ascii(std::string_view s);
+
+// The size of s once every invalid byte is replaced by U+FFFD (three bytes).
+size_t decoded_size(std::string_view s);
+
 // Replaces every byte that is not part of a valid sequence by U+FFFD.
 std::string sanitize_utf8(std::string_view s);
+
+// Unicode's White_Space property.
+bool is_white_space(char32_t c);
+
+// The size of s without the white-space characters at its end; an invalid
+// byte reads as U+FFFD, which is none. Decodes only a last byte above 0x7F.
+size_t size_without_trailing_white_space(std::string_view s);

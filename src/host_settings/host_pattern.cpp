@@ -1,7 +1,10 @@
 #include "host_settings/host_pattern.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "common/utf8.h"
 
@@ -189,9 +192,41 @@ bool match_line(std::string_view pattern, const PreparedAlias& a) {
 
 }  // namespace
 
-PreparedAlias prepare_alias(std::string_view alias) { return prepare_chars(decode_utf8_all(alias)); }
+PreparedAlias prepare_alias(std::string_view alias) {
+  PreparedAlias a = prepare_chars(decode_utf8_all(alias));
+  a.bytes = alias;
+  a.ascii = is_ascii(alias);
+  return a;
+}
+
+namespace {
+
+bool is_wildcard(char c) { return c == '*' || c == '?'; }
+
+// The answer for an ASCII alias where bytes tell it, nullopt where the
+// matcher must. The characters before the first wildcard and after the
+// last are literals that meet the alias's first and last characters one
+// for one: a byte of the pattern above 0x7F is a character outside ASCII
+// (or an invalid byte, U+FFFD) and meets none. Between them, "*" alone
+// takes any run without a line feed.
+std::optional<bool> match_ascii(std::string_view pattern, std::string_view alias) {
+  size_t head = 0;
+  for (; head < pattern.size() && !is_wildcard(pattern[head]); ++head)
+    if (head == alias.size() || pattern[head] != alias[head]) return false;
+  if (head == pattern.size()) return head == alias.size();
+  size_t p = pattern.size(), a = alias.size();
+  for (; !is_wildcard(pattern[p - 1]); --p, --a)
+    if (a == head || pattern[p - 1] != alias[a - 1]) return false;
+  if (pattern.substr(head, p - head).find_first_not_of('*') != std::string_view::npos) return std::nullopt;
+  return alias.substr(head, a - head).find('\n') == std::string_view::npos;
+}
+
+}  // namespace
 
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) {
+  if (alias.ascii) {
+    if (const std::optional<bool> answer = match_ascii(pattern, alias.bytes)) return *answer;
+  }
   // Up to the first wildcard the characters must agree one for one, which
   // settles most patterns of a large file at their first few bytes.
   size_t i = 0, pos = 0;
@@ -225,8 +260,10 @@ bool host_pattern_matches(std::string_view pattern, std::string_view alias) {
 
 bool host_patterns_apply(std::string_view patterns, const PreparedAlias& alias) {
   bool plain_match = false;
-  for (size_t pos = 0; pos <= patterns.size();) {
-    const size_t end = std::min(patterns.find(' ', pos), patterns.size());
+  const size_t n = patterns.size();
+  for (size_t pos = 0; pos < n;) {
+    const void* space = ::memchr(patterns.data() + pos, ' ', n - pos);
+    const size_t end = space ? static_cast<size_t>(static_cast<const char*>(space) - patterns.data()) : n;
     std::string_view piece = patterns.substr(pos, end - pos);
     pos = end + 1;
     if (piece.empty()) continue;

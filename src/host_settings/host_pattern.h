@@ -15,6 +15,8 @@
 
 // An alias decoded once, for matching against many patterns.
 struct PreparedAlias {
+  std::string bytes;   // as given
+  bool ascii = false;  // then patterns are compared as bytes where they can be
   std::u32string chars;
   size_t line_feeds = 0;
   // Where each character occurs: a bit mask of positions for the characters

@@ -1,7 +1,10 @@
 #include "host_settings/include_glob.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <stddef.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +34,7 @@ struct ElementPattern {
   bool plain = false;  // no special character: the text is the name itself
   std::vector<Item> items;
   std::vector<CharRange> ranges;
-  size_t single_items = 0;  // the least number of characters a match has
 };
-
-bool has_special(std::string_view s) { return s.find_first_of("*?[\\") != std::string_view::npos; }
 
 // Reads one character of a set at pos: "-" and "]" cannot stand there
 // unescaped.
@@ -49,14 +49,13 @@ bool range_char(std::string_view p, size_t& pos, char32_t& c) {
 
 bool compile_element(std::string_view p, ElementPattern& out) {
   out.text = p;
-  out.plain = !has_special(p);
+  out.plain = !is_file_name_pattern(p);
   for (size_t pos = 0; pos < p.size();) {
     if (p[pos] == '*') {
       ++pos;
       if (out.items.empty() || out.items.back().kind != Kind::any_run) out.items.push_back({Kind::any_run});
       continue;
     }
-    ++out.single_items;
     if (p[pos] == '?') {
       ++pos;
       out.items.push_back({Kind::any_char});
@@ -110,27 +109,40 @@ bool item_matches(const ElementPattern& e, const Item& item, char32_t c) {
 
 // Every item but a run takes one character, so going back to the last run
 // and letting it take one more is enough: no deeper backtracking is needed.
+// Positions are byte offsets of the name, one character decoded at a time.
 bool element_matches(const ElementPattern& e, std::string_view name) {
-  const std::u32string chars = decode_utf8_all(name);
-  if (e.single_items > chars.size()) return false;
   const size_t none = e.items.size();
   size_t i = 0, j = 0, run = none, run_j = 0;
-  while (j < chars.size()) {
+  while (j < name.size()) {
+    const Utf8Char c = decode_utf8(name, j);
     if (i < e.items.size() && e.items[i].kind == Kind::any_run) {
       run = i++;
       run_j = j;
-    } else if (i < e.items.size() && item_matches(e, e.items[i], chars[j])) {
+    } else if (i < e.items.size() && item_matches(e, e.items[i], c.code_point)) {
       ++i;
-      ++j;
+      j += c.length;
     } else if (run != none) {
       i = run + 1;
-      j = ++run_j;
+      run_j += decode_utf8(name, run_j).length;
+      j = run_j;
     } else {
       return false;
     }
   }
   while (i < e.items.size() && e.items[i].kind == Kind::any_run) ++i;
   return i == e.items.size();
+}
+
+// The ASCII bytes the element's matches begin with: its text up to the
+// first special character or byte above 0x7F. Such a byte is a character of
+// its own and meets only itself, so the matches in a sorted listing are the
+// names with this prefix, which lie together.
+std::string_view ascii_prefix(const ElementPattern& e) {
+  size_t n = 0;
+  while (n < e.text.size() && static_cast<unsigned char>(e.text[n]) < 0x80 &&
+         std::string_view("*?[\\").find(e.text[n]) == std::string_view::npos)
+    ++n;
+  return std::string_view(e.text).substr(0, n);
 }
 
 std::string join(const std::string& dir, std::string_view name) {
@@ -140,23 +152,34 @@ std::string join(const std::string& dir, std::string_view name) {
 }
 
 // The names in a directory in byte order, without "." and ".."; none when
-// it cannot be listed.
+// it cannot be listed. getdents64 directly: opendir would add an fstat and
+// a buffer of its own.
 std::vector<std::string> list_directory(const std::string& dir) {
   std::vector<std::string> names;
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return names;
-  DIR* d = ::fdopendir(fd);
-  if (d == nullptr) {
-    ::close(fd);
-    return names;
+  alignas(8) char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t pos = 0; pos < got;) {
+      dirent64 entry;
+      ::memcpy(&entry, buffer + pos, offsetof(dirent64, d_name));
+      const std::string_view name(buffer + pos + offsetof(dirent64, d_name));
+      if (name != "." && name != "..") names.emplace_back(name);
+      pos += entry.d_reclen;
+    }
   }
-  while (const dirent* entry = ::readdir(d)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(d);
+  ::close(fd);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+const std::vector<std::string>& listing(DirectoryListings& listings, const std::string& dir) {
+  const auto found = listings.names.find(dir);
+  if (found != listings.names.end()) return found->second;
+  return listings.names.emplace(dir, list_directory(dir)).first->second;
 }
 
 bool exists(const std::string& path) {
@@ -172,8 +195,16 @@ std::optional<bool> file_name_matches(std::string_view pattern, std::string_view
   return element_matches(e, name);
 }
 
+bool is_file_name_pattern(std::string_view path) { return path.find_first_of("*?[\\") != std::string_view::npos; }
+
 MaybeError expand_include_pattern(std::string_view pattern, std::vector<std::string>& matches) {
-  if (!has_special(pattern)) {
+  DirectoryListings listings;
+  return expand_include_pattern(pattern, listings, matches);
+}
+
+MaybeError expand_include_pattern(std::string_view pattern, DirectoryListings& listings,
+                                  std::vector<std::string>& matches) {
+  if (!is_file_name_pattern(pattern)) {
     if (exists(std::string(pattern))) matches.emplace_back(pattern);
     return std::nullopt;
   }
@@ -193,13 +224,16 @@ MaybeError expand_include_pattern(std::string_view pattern, std::vector<std::str
   std::vector<std::string> paths = {pattern[0] == '/' ? "/" : ""};
   for (const ElementPattern& e : elements) {
     std::vector<std::string> next;
+    const std::string_view prefix = ascii_prefix(e);
     for (const std::string& dir : paths) {
       if (e.plain) {
         next.push_back(join(dir, e.text));
         continue;
       }
-      for (const std::string& name : list_directory(dir))
-        if (element_matches(e, name)) next.push_back(join(dir, name));
+      const std::vector<std::string>& names = listing(listings, dir);
+      for (auto name = std::lower_bound(names.begin(), names.end(), prefix);
+           name != names.end() && name->starts_with(prefix); ++name)
+        if (element_matches(e, *name)) next.push_back(join(dir, *name));
     }
     paths = std::move(next);
     if (paths.empty()) return std::nullopt;

@@ -8,14 +8,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/error.h"
+
+// Whether the path holds a special character ("*", "?", "[" or "\").
+bool is_file_name_pattern(std::string_view path);
+
+// The directories listed during one load, each listed once: thousands of
+// Include lines against one large directory cost one listing.
+struct DirectoryListings {
+  std::unordered_map<std::string, std::vector<std::string>> names;  // sorted; none when unlistable
+};
 
 // Appends the paths that match the pattern: within each directory in byte
 // order. A pattern without special characters is taken when something
 // exists there. A malformed pattern is an error even when nothing could
 // match it; a directory that cannot be listed gives no matches.
+MaybeError expand_include_pattern(std::string_view pattern, DirectoryListings& listings,
+                                  std::vector<std::string>& matches);
 MaybeError expand_include_pattern(std::string_view pattern, std::vector<std::string>& matches);
 
 // Whether one path element's pattern matches a name; nullopt when the

@@ -334,7 +334,10 @@ void collect(pid_t supervisor, int out_fd, int err_fd, int control_fd, bool slow
 
 }  // namespace
 
-std::string binary_path() { return HOSTMOUNT_BINARY; }
+std::string binary_path() {
+  const char* other = ::getenv("HOSTMOUNT_TEST_BINARY");
+  return other != nullptr && *other != '\0' ? other : HOSTMOUNT_BINARY;
+}
 
 std::string root_home() {
   struct passwd* pw = ::getpwuid(0);

@@ -107,7 +107,8 @@ void expect_case(const Case& c);
 // The account's home for uid 0 in the real user database (usually /root).
 std::string root_home();
 
-// The path of the binary under test.
+// The path of the binary under test: HOSTMOUNT_TEST_BINARY in the test's
+// environment, else the one built.
 std::string binary_path();
 
 }  // namespace blackbox

@@ -216,4 +216,70 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
   }
 }
 
+// The home read from /etc/passwd where the name service switch would give
+// the same, against getent, which asks the switch, in the same namespace:
+// fixtures for /etc/nsswitch.conf and /etc/passwd, and homes a, b, the
+// working directory (for an empty home field) and HOME (for no entry), each
+// with a configuration that names it.
+TEST(HostSettings, HomeAsTheUserDatabaseGivesIt) {
+  BLACKBOX_REQUIRE();
+  struct Row {
+    const char* name;
+    std::string nsswitch, passwd;
+  };
+  const std::string a = "u:x:4242:4242:U:@TMP@/a:/bin/sh\n", b = "u:x:4242:4242:U:@TMP@/b:/bin/sh\n";
+  const std::string root = "root:x:0:0:root:/root:/bin/sh\n";
+  const Row rows[] = {
+      {"files", "passwd: files\n", root + a},
+      {"files then others", "passwd:         files systemd\n", root + a},
+      {"the first entry", "passwd: files\n", a + b},
+      {"comments and white space", "# passwd: compat\npasswd: files\n", "# " + b + "\n  \t" + a},
+      {"a + entry first", "passwd: files\n", "+" + b + a},
+      {"a - entry first", "passwd: files\n", "-" + b + a},
+      {"a uid with a sign", "passwd: files\n", "v:x:+4242:1::@TMP@/b:/bin/sh\n" + a},
+      {"fewer fields", "passwd: files\n", "v:x:4242:1\n" + a},
+      {"an empty home field", "passwd: files\n", "u:x:4242:4242:U::/bin/sh\n"},
+      {"an action after files", "passwd: files [SUCCESS=continue]\n", a},
+      {"no entry", "passwd: files\n", root},
+      {"no entry, files then systemd", "passwd: files systemd\n", root},
+      {"no passwd line", "group: files\n", a},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Case c = web(row.name, "");
+    c.uid = 4242;
+    c.gid = 4242;
+    c.passwd = row.passwd;
+    c.env = {"HOME=@TMP@/envhome", "PATH=@BIN@"};
+    c.cwd = "@TMP@/cwdhome";
+    c.setup = "cat > \"$T/nsswitch.conf\" <<'EOF'\n" + row.nsswitch + "EOF\n"
+              "mount --bind \"$T/nsswitch.conf\" /etc/nsswitch.conf\n"
+              "for h in a b envhome cwdhome; do mkdir -p \"$T/$h/.ssh\";"
+              " printf 'Host *\\n  HostName %s\\n  User u\\n' \"$h\" > \"$T/$h/.ssh/config\"; done\n"
+              "chown 4242:4242 \"$T/envhome\"\n"
+              "entry=$(getent passwd 4242) || entry=none\n"
+              "echo \"getent:$entry\"\n";
+    const blackbox::Result r = blackbox::run_case(c);
+    if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
+    ASSERT_EQ(r.failure, "") << r.setup_log;
+    // The home getent gives: its last path element names the configuration.
+    const size_t at = r.setup_log.find("getent:");
+    ASSERT_NE(at, std::string::npos) << r.setup_log;
+    std::string entry = r.setup_log.substr(at + 7, r.setup_log.find('\n', at) - at - 7);
+    std::string expected = "envhome";
+    if (entry != "none") {
+      std::vector<std::string> fields;
+      for (size_t pos = 0; pos <= entry.size();) {
+        const size_t colon = std::min(entry.find(':', pos), entry.size());
+        fields.push_back(entry.substr(pos, colon - pos));
+        pos = colon + 1;
+      }
+      ASSERT_GE(fields.size(), 6u) << entry;
+      expected = fields[5].empty() ? "cwdhome" : fields[5].substr(fields[5].rfind('/') + 1);
+    }
+    EXPECT_EQ(first_lines(r.out, 6), expand(report(expected, "u", "22", "~/.ssh/identity", "@TMP@/envhome"), r))
+        << "getent: " << entry << "\nsetup log:\n" << r.setup_log;
+  }
+}
+
 }  // namespace

@@ -28,3 +28,22 @@ TEST(Utf8, DecodeReportsLength) {
   EXPECT_FALSE(c.valid);
   EXPECT_EQ(c.length, 1u);
 }
+
+TEST(Utf8, SizesAndTrailingWhiteSpace) {
+  EXPECT_EQ(decoded_size("abc\xC3\xA9"), 5u);
+  EXPECT_EQ(decoded_size("\xFF"), 3u);
+  EXPECT_EQ(decoded_size("\xE2\x82"), 6u);  // a truncated sequence: two invalid bytes
+  EXPECT_TRUE(is_ascii("plain text, longer than eight bytes"));
+  EXPECT_FALSE(is_ascii("plain text, longer than eight bytes\xC3\xA9"));
+  const std::pair<std::string, size_t> trims[] = {
+      {"a \t\r\x0B\x0C", 1},
+      {"a\xC2\xA0", 1},
+      {"a\xE3\x80\x80\xC2\x85", 1},
+      {"a\xE2\x80\x8B", 4},      // U+200B is no white space
+      {"a\x80\x80\x80\x80", 5},  // lone continuation bytes
+      {"a\xA0", 2},
+      {"\xC2", 1},
+      {" \xC2\xA0 ", 0},
+  };
+  for (const auto& [text, size] : trims) EXPECT_EQ(size_without_trailing_white_space(text), size) << text;
+}

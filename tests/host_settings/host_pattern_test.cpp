@@ -15,6 +15,13 @@ struct Row {
   bool matches;
 };
 
+// The alias prepared so that no pattern is settled by comparing bytes.
+PreparedAlias general(const std::string& alias) {
+  PreparedAlias a = prepare_alias(alias);
+  a.ascii = false;
+  return a;
+}
+
 TEST(HostPattern, Table) {
   const Row rows[] = {
       {"web", "web", true},
@@ -54,10 +61,21 @@ TEST(HostPattern, Table) {
       {"a\n*", "a\nbc", true},        // a literal line feed matches itself
       {"a*\nb", "aX\nb", true},
       {"a\nb", "a\n\nb", false},
+      {"a*b*c", "abc", true},             // literals between the runs
+      {"a*b*c", "ac", false},
+      {"ab*ba", "aba", false},            // the two ends may not overlap
+      {"ab*ba", "abba", true},
+      {"*\xC3\xA9", "x\xC3\xA9", true},
+      {"*\xC3\xA9", "xe", false},
+      {"\xFF*", "\xFEx", true},            // both U+FFFD
+      {"\xC3\xA9", "e", false},
   };
-  for (const Row& row : rows)
+  for (const Row& row : rows) {
     EXPECT_EQ(host_pattern_matches(row.pattern, row.alias), row.matches)
         << "pattern \"" << row.pattern << "\" alias \"" << row.alias << "\"";
+    EXPECT_EQ(host_pattern_matches(row.pattern, general(row.alias)), row.matches)
+        << "matcher alone: pattern \"" << row.pattern << "\" alias \"" << row.alias << "\"";
+  }
 }
 
 struct ListRow {
@@ -144,8 +162,10 @@ TEST(HostPattern, AgreesWithReference) {
     const size_t pattern_length = rng() % (alias_length > 12 ? 40 : 10);
     for (size_t i = 0; i < pattern_length; ++i) pattern += pattern_chars[rng() % pattern_chars.size()];
     if (alias_length > 12 && rng() % 2) pattern = "*" + pattern + std::string(rng() % 100, '?');
-    ASSERT_EQ(host_pattern_matches(pattern, alias), reference_match(pattern, alias))
-        << "pattern \"" << pattern << "\" alias \"" << alias << "\"";
+    const bool expected = reference_match(pattern, alias);
+    ASSERT_EQ(host_pattern_matches(pattern, alias), expected) << "pattern \"" << pattern << "\" alias \"" << alias << "\"";
+    ASSERT_EQ(host_pattern_matches(pattern, general(alias)), expected)
+        << "matcher alone: pattern \"" << pattern << "\" alias \"" << alias << "\"";
   }
 }
 

@@ -81,6 +81,9 @@ TEST(IncludeGlob, Expansion) {
         r + "/conf.d/\xC3\xA9.conf"}},
       {r + "/conf.d/*.conf", {r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/\xC3\xA9.conf"}},
       {r + "/conf.d/[ab].conf", {r + "/conf.d/a.conf", r + "/conf.d/b.conf"}},
+      {r + "/conf.d/b*", {r + "/conf.d/b.conf"}},  // names that begin alike lie together
+      {r + "/conf.d/\xC3\xA9*", {r + "/conf.d/\xC3\xA9.conf"}},
+      {r + "/conf.d/\xC3*", {}},  // an invalid byte: U+FFFD, no "é"
       {r + "/conf.d/?.conf", {r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/\xC3\xA9.conf"}},
       {r + "/d*/x", {r + "/d1/x", r + "/d2/x"}},      // wildcards in a directory; d3 has no x
       {r + "/*/x", {r + "/d1/x", r + "/d2/x"}},  // conf.d has no x; star* is no directory
@@ -98,6 +101,21 @@ TEST(IncludeGlob, Expansion) {
     EXPECT_FALSE(expand_include_pattern(row.pattern, matches)) << row.pattern;
     EXPECT_EQ(matches, row.expected) << row.pattern;
   }
+}
+
+TEST(IncludeGlob, EachDirectoryListedOnce) {
+  TempTree t;
+  ASSERT_FALSE(t.root().empty());
+  t.write("d/a", "");
+  DirectoryListings listings;
+  std::vector<std::string> matches;
+  EXPECT_FALSE(expand_include_pattern(t.path("d/*"), listings, matches));
+  t.write("d/b", "");
+  EXPECT_FALSE(expand_include_pattern(t.path("d/?"), listings, matches));
+  EXPECT_EQ(matches, (std::vector<std::string>{t.path("d/a"), t.path("d/a")})) << "the first listing serves";
+  matches.clear();
+  EXPECT_FALSE(expand_include_pattern(t.path("d/?"), matches));
+  EXPECT_EQ(matches, (std::vector<std::string>{t.path("d/a"), t.path("d/b")}));
 }
 
 TEST(IncludeGlob, LinksAndRelativePatterns) {

@@ -74,8 +74,10 @@ licence=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //
 
 # --- The binary -------------------------------------------------------------
 bin=$tmp/root/usr/bin/hostmount
-# Every shared library the binary needs comes from a package it depends on;
-# a static binary needs none.
+# Every shared library the binary needs comes from a package it depends on.
+# glibc is one of them: a statically linked binary is a lintian error and
+# misses glibc's security updates.
+readelf -d "$bin" | grep -q '(NEEDED).*\[libc\.so\.6\]' || fail "the binary does not link glibc as a shared library"
 for lib in $(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   case $lib in
     libc.so.* | libm.so.* | ld-linux*) dep=libc6 ;;

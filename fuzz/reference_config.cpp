@@ -1,0 +1,185 @@
+#include "reference_config.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "common/path.h"
+#include "common/utf8.h"
+#include "host_settings/include_glob.h"
+#include "host_settings/setting_rules.h"
+#include "reference_pattern.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Lower-cases by the simple case mapping as far as it can make a keyword
+// equal an ASCII one.
+std::string fold(std::string_view decoded) {
+  std::string out;
+  for (size_t pos = 0; pos < decoded.size();) {
+    const Utf8Char c = decode_utf8(decoded, pos);
+    if (c.code_point >= 'A' && c.code_point <= 'Z')
+      out += static_cast<char>(c.code_point + ('a' - 'A'));
+    else if (c.code_point == 0x130)
+      out += 'i';
+    else if (c.code_point == 0x212A)
+      out += 'k';
+    else
+      out.append(decoded.substr(pos, c.length));
+    pos += c.length;
+  }
+  return out;
+}
+
+// The text without its trailing white space, found from the front.
+std::string trim(std::string_view decoded) {
+  size_t keep = 0;
+  for (size_t pos = 0; pos < decoded.size();) {
+    const Utf8Char c = decode_utf8(decoded, pos);
+    pos += c.length;
+    if (!is_white_space(c.code_point)) keep = pos;
+  }
+  return std::string(decoded.substr(0, keep));
+}
+
+struct Line {
+  std::string key, raw, value;
+};
+
+// The keyword lines of a decoded text.
+std::vector<Line> lines_of(const std::string& text) {
+  std::vector<Line> out;
+  for (size_t start = 0; start < text.size();) {
+    size_t lf = text.find('\n', start);
+    std::string line = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+    start = lf == std::string::npos ? text.size() : lf + 1;
+    if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    size_t i = 0;
+    while (i < line.size() && is_blank(line[i])) ++i;
+    if (i == line.size() || line[i] == '#') continue;
+    size_t k = i;
+    while (k < line.size() && !is_blank(line[k]) && line[k] != '=' && line[k] != '\r') ++k;
+    size_t v = k;
+    while (v < line.size() && is_blank(line[v])) ++v;
+    if (v < line.size() && line[v] == '=') ++v;
+    while (v < line.size() && is_blank(line[v])) ++v;
+    const std::string raw = line.substr(v, line.find('#', v) == std::string::npos ? std::string::npos : line.find('#', v) - v);
+    out.push_back({fold(line.substr(i, k - i)), raw, trim(raw)});
+  }
+  return out;
+}
+
+struct Loader {
+  std::string home;
+  uint32_t max_files;
+  uint32_t files = 0;
+
+  // False on a failure; `missing` when a top-level file does not exist.
+  bool load(const std::string& path, int level, bool top, std::optional<ReferenceFile>& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return top && errno == ENOENT;
+    struct stat st;
+    std::string bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    for (char chunk[4096]; ok;) {
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got <= 0) {
+        ok = got == 0;
+        break;
+      }
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (!ok || ++files > max_files) return false;
+    ReferenceFile& file = out.emplace();
+    file.sections.emplace_back();
+    for (const Line& line : lines_of(sanitize_utf8(bytes))) {
+      if (line.key == "match") return false;
+      if (line.key == "host") {
+        file.sections.push_back({line.raw, {}});
+        continue;
+      }
+      ReferenceEntry entry{line.key, line.value, false, {}};
+      if (line.key == "include" && !include(path, level, line.value, entry)) return false;
+      file.sections.back().entries.push_back(std::move(entry));
+    }
+    return true;
+  }
+
+  bool include(const std::string& path, int level, const std::string& value, ReferenceEntry& entry) {
+    if (level >= 5) return false;
+    entry.inclusion = true;
+    std::vector<std::string> paths;
+    for (size_t pos = 0; pos <= value.size();) {
+      const size_t end = std::min(value.find(' ', pos), value.size());
+      const std::string piece = value.substr(pos, end - pos);
+      pos = end + 1;
+      if (piece.empty()) continue;
+      std::string pattern = piece;
+      if (piece[0] != '/')
+        pattern = clean_path(path).starts_with("/etc/ssh") ? join_path({"/etc/ssh", piece}) : join_path({home, ".ssh", piece});
+      if (expand_include_pattern(pattern, paths)) return false;
+    }
+    std::vector<std::string> seen;
+    for (const std::string& p : paths) {
+      if (std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
+      seen.push_back(p);
+      std::optional<ReferenceFile> included;
+      if (!load(p, level + 1, false, included)) return false;
+      entry.files.push_back(std::move(*included));
+    }
+    return true;
+  }
+};
+
+std::optional<std::string> find(const ReferenceFile& file, const std::string& key, std::string_view alias) {
+  for (size_t s = 0; s < file.sections.size(); ++s) {
+    if (s > 0 && !reference_apply(file.sections[s].patterns, alias)) continue;
+    for (const ReferenceEntry& entry : file.sections[s].entries) {
+      if (!entry.inclusion) {
+        if (entry.key == key) return entry.value;
+        continue;
+      }
+      for (const ReferenceFile& included : entry.files) {
+        std::optional<std::string> value = find(included, key, alias);
+        if (value && !value->empty()) return value;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ReferenceLoad reference_load(const std::string& user_file, const std::string& system_file, const std::string& home,
+                             uint32_t max_files) {
+  ReferenceLoad out;
+  Loader loader{home, max_files};
+  out.failed = !loader.load(user_file, 0, true, out.user) || !loader.load(system_file, 0, true, out.system);
+  return out;
+}
+
+std::optional<std::vector<std::string>> reference_include_values(std::string_view bytes) {
+  std::vector<std::string> values;
+  for (const Line& line : lines_of(sanitize_utf8(bytes))) {
+    if (line.key == "match") return std::nullopt;
+    if (line.key == "include") values.push_back(line.value);
+  }
+  return values;
+}
+
+std::string reference_lookup(const ReferenceLoad& load, std::string_view alias, std::string_view keyword) {
+  if (load.failed) return "";
+  const std::string key = fold(sanitize_utf8(keyword));
+  for (const std::optional<ReferenceFile>* file : {&load.user, &load.system}) {
+    if (!*file) continue;
+    const std::optional<std::string> value = find(**file, key, alias);
+    if (value && !value->empty()) return setting_value_valid(key, *value) ? *value : "";
+  }
+  return std::string(setting_default(key).value_or(""));
+}

@@ -1,0 +1,46 @@
+// One pass over the user's and the system's SSH client configuration: every
+// file, the ones they include too, read in order through one buffer, while
+// the values of the keywords asked for are found for one alias.
+//
+// A pass reads to the end even once every value is known, since a failure
+// anywhere (a Match line, an Include that fails, a file that cannot be
+// read) fails the whole load. The user file's failure ends the pass before
+// the system file is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+struct ConfigPaths {
+  std::string user_file;
+  std::string system_file;
+  std::string home;  // relative includes of non-system files go below <home>/.ssh
+};
+
+// Bounds of one load, against hostile fan-out of includes: time, not
+// memory, since the memory a pass takes does not grow with the files'
+// size. Going beyond either fails the load.
+struct LoadLimits {
+  uint64_t max_bytes = uint64_t{1} << 30;  // read from all files together
+  uint32_t max_files = 65536;
+  size_t buffer_size = size_t{64} * 1024;  // the read buffer; tests make it tiny
+};
+
+// What the user file and the system file each give for the keys, by index,
+// with "" for no value and for an empty one. In a file, the sections that
+// apply to the alias are searched in order: the first setting of the key
+// wins, even when empty, but an included file ends the search only with a
+// value that is not empty. The system file is searched only for the keys
+// that the user file gives "" for.
+struct FoundSettings {
+  MaybeError failure;
+  std::vector<std::string> user, system;
+};
+
+// `keys` are folded (see fold_keyword) and need not be distinct.
+FoundSettings find_settings(const ConfigPaths& paths, std::string_view alias, const std::vector<std::string>& keys,
+                            const LoadLimits& limits = {});

@@ -1,0 +1,38 @@
+#include "host_settings/include_files.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/path.h"
+
+bool is_system_file(std::string_view path) { return clean_path(path).starts_with("/etc/ssh"); }
+
+std::string include_pattern(std::string_view piece, std::string_view including_file, std::string_view home) {
+  if (piece.starts_with('/')) return std::string(piece);
+  if (is_system_file(including_file)) return join_path({"/etc/ssh", piece});
+  return join_path({home, ".ssh", piece});
+}
+
+MaybeError included_files(std::string_view value, std::string_view including_file, std::string_view home,
+                          DirectoryListings& listings, std::vector<IncludedFile>& out) {
+  out.clear();
+  std::vector<std::string> matches;
+  std::unordered_set<std::string> seen;
+  for (size_t pos = 0; pos <= value.size();) {
+    const size_t end = std::min(value.find(' ', pos), value.size());
+    const std::string_view piece = value.substr(pos, end - pos);
+    pos = end + 1;
+    if (piece.empty()) continue;
+    std::string pattern = include_pattern(piece, including_file, home);
+    if (!is_file_name_pattern(pattern)) {
+      if (seen.insert(pattern).second) out.push_back({std::move(pattern), false});
+      continue;
+    }
+    matches.clear();
+    if (MaybeError err = expand_include_pattern(pattern, listings, matches))
+      return Error{std::string(including_file) + ": Include: " + err->text};
+    for (std::string& path : matches)
+      if (seen.insert(path).second) out.push_back({std::move(path), true});
+  }
+  return std::nullopt;
+}

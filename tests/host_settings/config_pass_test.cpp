@@ -1,0 +1,284 @@
+// One pass over the configuration: the search order within a file and its
+// inclusions, what fails the load, nesting, the load's bounds, and lines
+// that straddle the edges of the read buffer. Every case runs with the
+// usual buffer and with buffers of a few bytes, and must read the same.
+#include "host_settings/config_pass.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host_settings/temp_tree.h"
+
+namespace {
+
+const size_t kBufferSizes[] = {64 * 1024, 1, 2, 3, 5, 7, 13};
+
+struct Pass : ::testing::Test {
+  TempTree t;
+  // The user file is <root>/home/.ssh/config, the system file <root>/etc/ssh_config.
+  ConfigPaths paths() const { return {t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}; }
+
+  // "user: a,b system: c,d" (each file's answer for each key), or
+  // "failed"; the same with every buffer size.
+  std::string found(const std::string& alias, const std::vector<std::string>& keys, LoadLimits limits = {}) const {
+    std::string first;
+    for (const size_t size : kBufferSizes) {
+      limits.buffer_size = size;
+      const FoundSettings f = find_settings(paths(), alias, keys, limits);
+      std::string out = "failed";
+      if (!f.failure) {
+        out = "user:";
+        for (size_t i = 0; i < keys.size(); ++i) out += (i ? "," : " ") + f.user[i];
+        out += " system:";
+        for (size_t i = 0; i < keys.size(); ++i) out += (i ? "," : " ") + f.system[i];
+      }
+      if (size == kBufferSizes[0]) first = out;
+      EXPECT_EQ(out, first) << "with a buffer of " << size << " bytes";
+    }
+    return first;
+  }
+  // The user file's answer for one key.
+  std::string user_value(const std::string& text, const std::string& alias, const std::string& key) {
+    t.write("home/.ssh/config", text);
+    const std::string out = found(alias, {key});
+    return out == "failed" ? out : out.substr(6, out.find(" system:") - 6);
+  }
+  bool fails(LoadLimits limits = {}) const { return found("web", {"user"}, limits) == "failed"; }
+};
+
+TEST_F(Pass, SectionOrder) {
+  struct Row {
+    const char* name;
+    std::string text, alias, key, expected;
+  };
+  const Row rows[] = {
+      {"implicit section comes first", "HostName a\nHost web\nHostName b\n", "web", "hostname", "a"},
+      {"first applying section wins", "Host db\nHostName d\nHost web\nHostName w\nHost *\nHostName s\n", "web",
+       "hostname", "w"},
+      {"first setting in a section wins", "Host web\nPort 1\nPort 2\n", "web", "port", "1"},
+      {"negated pattern excludes", "Host * !db\nUser a\nHost *\nUser b\n", "db", "user", "b"},
+      {"negated pattern, other alias", "Host * !db\nUser a\n", "web", "user", "a"},
+      {"only negated patterns apply to none", "Host !db\nUser a\n", "web", "user", ""},
+      {"empty value ends the search", "Host web\nUser\nHost *\nUser b\n", "web", "user", ""},
+      {"keyword in any case", "HOSTNAME x\n", "a", "hostname", "x"},
+      {"keyword with U+0130", "\xC4\xB0" "dentityFile k\n", "a", "identityfile", "k"},
+      {"no setting", "Host web\nUser u\n", "db", "user", ""},
+      {"Host without patterns applies to none", "Host\nUser u\n", "", "user", ""},
+      {"case-sensitive alias", "Host Prod\nUser u\n", "prod", "user", ""},
+      {"question mark: zero or one", "Host web?\nUser u\n", "web", "user", "u"},
+      {"question mark: not two", "Host web?\nUser u\n", "web12", "user", ""},
+      {"a file ending in a Host line", "User u\nHost x", "x", "user", "u"},
+      {"a Host line whose CR ends the file", "Host x\r", "x", "user", ""},
+      {"patterns outside ASCII", "Host h\xC3\xA9* \xFF\nUser u\n", "h\xC3\xA9llo", "user", "u"},
+      {"an invalid byte in the alias is U+FFFD", "Host \xEF\xBF\xBD\nUser u\n", "\xFE", "user", "u"},
+      {"value outside ASCII, invalid byte replaced", "User \xC3\xA9\xFFz\xE3\x80\x80\n", "a", "user",
+       "\xC3\xA9\xEF\xBF\xBDz"},
+      {"CR LF", "Host web\r\nUser u\r\n", "web", "user", "u"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(user_value(row.text, row.alias, row.key), row.expected) << row.name;
+}
+
+TEST_F(Pass, FourKeysInOnePass) {
+  t.write("home/.ssh/config", "Host web\n  HostName h\n  User\nHost *\n  User later\n  Port 7\n");
+  t.write("etc/ssh_config", "User sys\nPort 8\nIdentityFile /k\nHostName no\n");
+  EXPECT_EQ(found("web", {"hostname", "user", "port", "identityfile"}), "user: h,,7, system: ,sys,,/k")
+      << "the system file answers only the keys the user file leaves empty";
+  EXPECT_EQ(found("db", {"hostname", "user"}), "user: ,later system: no,");
+}
+
+TEST_F(Pass, Inclusions) {
+  // An included empty value does not end the search; a non-empty one does.
+  t.write("home/.ssh/a", "User\n");
+  t.write("home/.ssh/b", "Host other\nUser no\n");
+  t.write("home/.ssh/c", "User inc\n");
+  EXPECT_EQ(user_value("Include a b c\nUser after\n", "web", "user"), "inc");
+  EXPECT_EQ(user_value("Include a\nUser after\n", "web", "user"), "after");
+  // An empty value found in an included file ends that file's search only.
+  t.write("home/.ssh/d", "User\nUser no\n");
+  EXPECT_EQ(user_value("Include d c\n", "web", "user"), "inc");
+  // Sections stay in their file: after the Include, the including file's
+  // section goes on.
+  t.write("home/.ssh/e", "Host db\nPort 9\n");
+  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "web", "user"), "w");
+  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "web", "port"), "");
+  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "db", "port"), "") << "the including section does not apply to db";
+  // An inclusion in a section that does not apply is not searched, but read.
+  EXPECT_EQ(user_value("Host db\nInclude c\n", "web", "user"), "");
+  t.write("home/.ssh/m", "Host x\nMatch all\n");
+  EXPECT_EQ(user_value("Host db\nInclude m\nUser u\n", "web", "user"), "failed");
+  // Nested: the value comes up through every level.
+  t.write("home/.ssh/n1", "Host *\nInclude n2\nUser n1\n");
+  t.write("home/.ssh/n2", "User\nInclude c\n");
+  EXPECT_EQ(user_value("Include n1\nUser top\n", "web", "user"), "n1");
+}
+
+TEST_F(Pass, MissingFilesContributeNothing) {
+  EXPECT_EQ(found("web", {"user"}), "user:  system: ");
+  t.write("home/.ssh/config", "Include none*\nInclude not/there\nUser u\n");
+  EXPECT_EQ(found("web", {"user"}), "user: u system: ");
+  // A missing directory on the path is the same.
+  const FoundSettings f = find_settings({t.path("no/such/config"), t.path("nor/this"), t.path("home")}, "web", {"user"});
+  EXPECT_FALSE(f.failure);
+}
+
+TEST_F(Pass, UnreadableFilesFail) {
+  t.write("etc/ssh_config", "User s\n");
+  t.write("plain", "");
+  ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0644), 0);
+  for (const std::string& user : {t.mkdir("home/.ssh/config"), t.path("plain/config"), t.path("fifo"),
+                                 std::string("/dev/zero")}) {
+    const FoundSettings f = find_settings({user, t.path("etc/ssh_config"), t.path("home")}, "web", {"user"});
+    EXPECT_TRUE(f.failure) << user;
+  }
+  EXPECT_TRUE(find_settings({t.path("none"), t.path("fifo"), t.path("home")}, "web", {"user"}).failure);
+}
+
+TEST_F(Pass, PermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+  t.write("home/.ssh/config", "User u\n");
+  ASSERT_EQ(::chmod(t.path("home/.ssh/config").c_str(), 0), 0);
+  EXPECT_TRUE(fails());
+}
+
+TEST_F(Pass, IncludesInOrderWithoutRepeats) {
+  t.write("home/.ssh/conf.d/b.conf", "HostName b\n");
+  t.write("home/.ssh/conf.d/a.conf", "User\n");
+  t.write("home/.ssh/conf.d/skip.txt", "HostName skip\nUser skip\n");
+  t.write("abs", "Include none*\nUser abs\n");  // relative to <home>/.ssh, matching nothing
+  t.write("home/.ssh/config", "Include conf.d/*.conf  " + t.path("abs") + " conf.d/a.conf\nHost x\nInclude conf.d/a.conf\n");
+  EXPECT_EQ(found("web", {"hostname", "user"}), "user: b,abs system: ,");
+  // Five files: the repeated path on the first line is read once, the
+  // second line reads its file again.
+  EXPECT_NE(found("web", {"user"}, {.max_files = 5}), "failed");
+  EXPECT_EQ(found("web", {"user"}, {.max_files = 4}), "failed");
+}
+
+TEST_F(Pass, IncludeFailuresFailTheLoad) {
+  struct Row {
+    const char* name;
+    std::string include;
+  };
+  t.write("home/.ssh/sub/file", "");
+  t.write("home/.ssh/match", "Host other\nUser x\nMatch host y\n");
+  ASSERT_EQ(::mkfifo(t.path("home/.ssh/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("nowhere", t.path("home/.ssh/dangling").c_str()), 0);
+  const Row rows[] = {
+      {"a directory", "sub"},
+      {"a directory with a trailing slash", "sub/"},
+      {"a directory among the matches", "s*"},
+      {"a FIFO", "fifo"},
+      {"a device", "/dev/zero"},
+      {"a dangling link", "dangling"},
+      {"a dangling link among the matches", "dang*"},
+      {"Match in an included file, in a section for another alias", "match"},
+      {"malformed pattern", "[x"},
+      {"malformed pattern after a good one", "sub/file [x"},
+  };
+  for (const Row& row : rows) {
+    t.write("home/.ssh/config", "Host web\nUser u\nInclude " + row.include + "\n");
+    EXPECT_TRUE(fails()) << row.name;
+  }
+  t.write("home/.ssh/config", "Include sub/file/ sub/file/x\nUser u\n");
+  EXPECT_FALSE(fails()) << "a path through a file names nothing";
+}
+
+// An Include value reads as decoded: an invalid byte is U+FFFD in a plain
+// path as in a pattern.
+TEST_F(Pass, IncludePathsAreDecoded) {
+  t.write("home/.ssh/\xEF\xBF\xBD", "User decoded\n");
+  t.write("home/.ssh/\xFF", "User raw\n");
+  EXPECT_EQ(user_value("Include \xFF\n", "web", "user"), "decoded");
+  EXPECT_EQ(user_value("Include \xFE*\n", "web", "user"), "decoded");
+  EXPECT_EQ(user_value("Include ?\n", "web", "user"), "decoded") << "in byte order, EF before FF";
+}
+
+TEST_F(Pass, NestingFiveLevels) {
+  t.write("home/.ssh/config", "Include l1\n");
+  for (int level = 1; level <= 5; ++level)
+    t.write("home/.ssh/l" + std::to_string(level), level < 5 ? "Include l" + std::to_string(level + 1) + "\n" : "User deep\n");
+  EXPECT_EQ(found("web", {"user"}), "user: deep system: ");
+  // An Include at level 5 fails, even one that names nothing.
+  t.write("home/.ssh/l5", "Include nothing-here*\n");
+  EXPECT_TRUE(fails());
+  t.write("home/.ssh/config", "Include config\n");
+  EXPECT_TRUE(fails()) << "a file that includes itself";
+}
+
+TEST_F(Pass, Bounds) {
+  // Fan-out: five levels of ten files each would be 100,000 files.
+  for (int level = 1; level <= 5; ++level)
+    for (int i = 0; i < 10; ++i)
+      t.write("home/.ssh/d" + std::to_string(level) + "/" + std::to_string(i),
+              level < 5 ? "Include d" + std::to_string(level + 1) + "/*\n" : "");
+  t.write("home/.ssh/config", "Include d1/*\n");
+  EXPECT_TRUE(find_settings(paths(), "web", {"user"}).failure);
+  EXPECT_TRUE(fails({.max_files = 1000}));
+
+  // Bytes read, whatever they hold; the system file counts with the user file.
+  t.write("home/.ssh/config", std::string(1000, 'x'));
+  EXPECT_TRUE(fails({.max_bytes = 999}));
+  EXPECT_FALSE(fails({.max_bytes = 1000}));
+  t.write("etc/ssh_config", "#");
+  EXPECT_TRUE(fails({.max_bytes = 1000}));
+  EXPECT_FALSE(fails({.max_bytes = 1001}));
+}
+
+TEST_F(Pass, CommentsCostNothingButTheirBytes) {
+  std::string comments;
+  for (int i = 0; i < 200000; ++i) comments += "#\n\n";
+  t.write("home/.ssh/config", comments + "User u\n");
+  EXPECT_EQ(find_settings(paths(), "web", {"user"}).user[0], "u");
+}
+
+TEST_F(Pass, LinesLongerThanTheBuffer) {
+  const std::string big(200 * 1024, 'v');
+  struct Row {
+    const char* name;
+    std::string text, expected;
+  };
+  const Row rows[] = {
+      {"a long value", "User " + big + "\n", big},
+      {"a long value at the end of the file", "User " + big, big},
+      {"a long comment", "#" + big + "\nUser u\n", "u"},
+      {"a long setting not asked for", "LocalCommand " + big + "\nUser u\n", "u"},
+      {"a long keyword", big + " x\nUser u\n", "u"},
+      {"long blanks before the keyword", std::string(150 * 1024, ' ') + "User u\n", "u"},
+      {"long blanks before a CR LF", std::string(150 * 1024, ' ') + "\r\nUser u\n", "u"},
+      {"a long Host line that matches", "Host " + big + " web\nUser u\n", "u"},
+      {"a long Host line that does not", "Host " + big + "\nUser u\n", ""},
+      {"a long Host line once the value is known", "User u\nHost " + big + "\nUser no\n", "u"},
+      {"a long value with a comment", "User u " + std::string(100 * 1024, ' ') + "# " + big + "\n", "u"},
+      {"a long value with multi-byte characters",
+       "User " + std::string(70 * 1024, 'a') + "\xC3\xA9\xE3\x80\x80\xFF" + std::string(70 * 1024, 'b') + "\xE3\x80\x80\n",
+       std::string(70 * 1024, 'a') + "\xC3\xA9\xE3\x80\x80\xEF\xBF\xBD" + std::string(70 * 1024, 'b')},
+  };
+  for (const Row& row : rows) {
+    t.write("home/.ssh/config", row.text);
+    for (const size_t size : {size_t{64 * 1024}, size_t{7}}) {
+      const FoundSettings f = find_settings(paths(), "web", {"user"}, {.buffer_size = size});
+      ASSERT_FALSE(f.failure) << row.name;
+      EXPECT_TRUE(f.user[0] == row.expected) << row.name << ", buffer " << size << ": " << f.user[0].size() << " bytes";
+    }
+  }
+  t.write("home/.ssh/config", "Match " + big + "\n");
+  EXPECT_TRUE(find_settings(paths(), "web", {"user"}).failure);
+  t.write("home/.ssh/a", "User inc\n");
+  t.write("home/.ssh/config", "Include " + std::string(100 * 1024, ' ') + "a\nUser no\n");
+  EXPECT_EQ(find_settings(paths(), "web", {"user"}).user[0], "inc");
+}
+
+// Lines that straddle buffer edges at every position: the buffer sizes of
+// found() cut this text at many places, CR LF pairs and multi-byte
+// characters included.
+TEST_F(Pass, BufferEdges) {
+  t.write("home/.ssh/inc", "\xEF\xBB\xBF" "X y\r\nHost \xC3\xA9t\xC3\xA9\r\n  User \xE2\x80\x8Bu\xE2\x80\x8B\xE3\x80\x80\r\n");
+  t.write("home/.ssh/config",
+          "# comment \xC3\xA9\r\n\r\n  \t\r\nHost a b\t\r\n  User no\r\nHost \xC3\xA9t\xC3\xA9 !x\r\n"
+          "  Include inc\r\n  HostName=h\xC3\xA9\r\n  \xE2\x84\xAA" "eyword =  k # c\r\n  PORT\t\t22\r\n");
+  EXPECT_EQ(found("\xC3\xA9t\xC3\xA9", {"user", "hostname", "keyword", "port"}),
+            "user: \xE2\x80\x8Bu\xE2\x80\x8B,h\xC3\xA9,k,22 system: ,,,");
+}
+
+}  // namespace

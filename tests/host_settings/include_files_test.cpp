@@ -1,0 +1,46 @@
+// Where Include pieces point, and the files of one Include line.
+#include "host_settings/include_files.h"
+
+#include <gtest/gtest.h>
+
+#include "host_settings/temp_tree.h"
+
+namespace {
+
+TEST(IncludeFiles, BaseDirectory) {
+  struct Row {
+    std::string piece, including, home, expected;
+  };
+  const Row rows[] = {
+      {"conf", "/home/u/.ssh/config", "/home/u", "/home/u/.ssh/conf"},
+      {"conf", "/etc/ssh/ssh_config", "/home/u", "/etc/ssh/conf"},
+      {"conf", "/etc/ssh_extra/x", "/home/u", "/etc/ssh/conf"},        // a plain prefix test
+      {"conf", "/etc/ssh/../x", "/home/u", "/home/u/.ssh/conf"},       // cleaned first
+      {"conf", "/etc/ssh/../ssh_config", "/home/u", "/etc/ssh/conf"},  // /etc/ssh_config: the prefix again
+      {"conf", "/etc//ssh/x", "/home/u", "/etc/ssh/conf"},
+      {"conf", ".ssh/config", "", ".ssh/conf"},                        // empty home: relative
+      {"/abs/x", "/etc/ssh/ssh_config", "/home/u", "/abs/x"},
+      {"~/x", "/home/u/.ssh/config", "/home/u", "/home/u/.ssh/~/x"},   // no tilde expansion
+      {"../x", "/home/u/.ssh/config", "/home/u", "/home/u/x"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(include_pattern(row.piece, row.including, row.home), row.expected) << row.piece << " in " << row.including;
+}
+
+TEST(IncludeFiles, PiecesInOrderEachPathOnce) {
+  TempTree t;
+  t.write("home/.ssh/d/b", "");
+  t.write("home/.ssh/d/a", "");
+  const std::string home = t.path("home"), ssh = home + "/.ssh/";
+  DirectoryListings listings;
+  std::vector<IncludedFile> files;
+  ASSERT_FALSE(included_files("  missing d/* " + ssh + "d/a  d/a missing d/? ", ssh + "config", home, listings, files));
+  std::vector<std::string> got;
+  for (const IncludedFile& f : files) got.push_back(f.path.substr(ssh.size()) + (f.found ? " found" : " named"));
+  // A path without wildcards is named as it is, missing or not; opening
+  // it tells.
+  EXPECT_EQ(got, (std::vector<std::string>{"missing named", "d/a found", "d/b found"}));
+  EXPECT_TRUE(included_files("d/* [x", ssh + "config", home, listings, files)) << "a malformed piece fails the line";
+}
+
+}  // namespace
