@@ -28,22 +28,12 @@ Case mount_case(const std::string& name) {
   return c;
 }
 
-// Runs c and checks its output, status and what setup and teardown printed.
+// Runs c and checks it as expect_case does, and what setup and teardown
+// printed.
 void expect_case_and_log(const Case& c, const std::string& expect_log) {
-  BLACKBOX_REQUIRE();
-  SCOPED_TRACE("case: " + c.name);
-  blackbox::Result r = blackbox::run_case(c);
-  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
-  ASSERT_EQ(r.failure, "") << r.setup_log;
-  auto expand = [&](std::string s) {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"@HOME@", r.home}, {"@TMP@", r.tmp}})
-      for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
-    return s;
-  };
-  EXPECT_EQ(r.out, expand(c.expect_stdout));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, c.expect_status);
-  EXPECT_EQ(r.setup_log, expand(expect_log));
+  BLACKBOX_RUN(r, c);
+  blackbox::expect_outputs(c, r);
+  EXPECT_EQ(r.setup_log, blackbox::expand(r, expect_log));
 }
 
 std::string find_program(const std::string& name) {

@@ -138,9 +138,7 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
   c.teardown = "if findmnt --mountpoint " + path + " >/dev/null 2>&1; then f=0; else f=$?; fi\n" +
                "if mountpoint -q " + path + " 2>/dev/null; then m=0; else m=$?; fi\n" +
                "echo \"util-linux: findmnt $f mountpoint $m\"\n";
-  const blackbox::Result r = blackbox::run_case(c);
-  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
-  ASSERT_EQ(r.failure, "") << r.setup_log;
+  BLACKBOX_RUN(r, c);
 
   int findmnt = -1, mountpoint = -1;
   std::istringstream log(r.setup_log);
