@@ -130,6 +130,10 @@ std::vector<std::string> inherited_fd_lines();
 // fake_command.cpp's control commands; none: it just exits 0).
 std::string install_fake(const std::string& dir, const std::string& name, const std::string& control = "");
 
+// Setup lines that install, in place of the fake, an sshfs that only exits 0
+// and records nothing.
+inline const std::string kSilentSshfs = "printf '#!/bin/sh\\nexit 0\\n' > @BIN@/sshfs; chmod +x @BIN@/sshfs\n";
+
 // Teardown that prints every record the fakes wrote below @TMP@, each after a
 // line "== <file relative to @TMP@>".
 inline const std::string kPrintRecords =

@@ -131,7 +131,7 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
   c.name = s.id;
   c.argv = {"hostmount", "t"};
   c.home_files[".ssh/config"] = "Host t\n  HostName " + std::string(s.target) + "\n  User u\n  IdentityFile /k\n";
-  c.setup = "printf '#!/bin/sh\\nexit 0\\n' >\"$T/bin/sshfs\" && chmod +x \"$T/bin/sshfs\"\n"
+  c.setup = blackbox::kSilentSshfs +
             "mkdir -p \"$HOME_DIR/Servers\" && cd \"$HOME_DIR/Servers\"\n" +
             std::string(s.setup) + "\n";
   const std::string path = "\"$HOME_DIR/Servers/\"" + shell_quoted(s.target);
