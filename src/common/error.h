@@ -18,7 +18,10 @@ using MaybeError = std::optional<Error>;
 // err is set, so that a caller that reports the error may still read it.
 template <typename T>
 struct Result {
+  // Implicit, so that a function returns its value or an Error as it is.
+  // cppcheck-suppress noExplicitConstructor
   Result(T v) : value(std::move(v)) {}
+  // cppcheck-suppress noExplicitConstructor
   Result(Error e) : err(std::move(e)) {}
 
   T value{};
