@@ -7,7 +7,7 @@
 # default there. Binding every symbol at start (-Wl,-z,now) resolves all 61
 # imported functions before main, where lazy binding resolves only those a
 # run calls: 37,000 more instructions (+25 %) and 8 to 17 us for a run that
-# ends at once (docs/benchmarks.md), so it is an option of its own, off.
+# ends at once (doc/benchmarks.md), so it is an option of its own, off.
 #
 # HOSTMOUNT_STRIP strips the linked binary as dh_strip strips an
 # executable: every symbol, and the .comment and .note sections.

@@ -1,6 +1,8 @@
 // hostmount: mount the root of an SSH host, named by its alias, on
 // ~/Servers/<hostname> with sshfs, and optionally open it in the editor.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
       print_usage(program, options);
       return kOk;
     case ParsedCommandLine::Outcome::error:
-      write_line(2, {parsed.message});
+      write_line(STDERR_FILENO, {parsed.message});
       print_usage(program, options);
       return kBadCommandLine;
     case ParsedCommandLine::Outcome::ok:
@@ -67,11 +69,12 @@ int main(int argc, char** argv) {
   print_line({"Mount:\t\t", mount});
   print_line({"---"});
 
-  const MountState state = is_mounted(mount);
-  if (state.err) print_mount_state_failure(*state.err);
+  // A mount state that cannot be told counts as not mounted.
+  const Result<bool> mounted = is_mounted(mount);
+  if (mounted.err) print_mount_state_failure(*mounted.err);
 
   bool commands_ok = true;
-  if (state.mounted) {
+  if (mounted.value) {
     print_line({"!!! Already mounted"});
   } else {
     commands_ok = mount_sshfs(hostname, user, ifile, port, mount);

@@ -2,25 +2,21 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "cli/quote.h"
 #include "common/output.h"
 
 namespace {
 
-bool parse_bool(std::string_view text, bool& value) {
+std::optional<bool> parse_bool(std::string_view text) {
   for (std::string_view yes : {"1", "t", "T", "TRUE", "true", "True"}) {
-    if (text == yes) {
-      value = true;
-      return true;
-    }
+    if (text == yes) return true;
   }
   for (std::string_view no : {"0", "f", "F", "FALSE", "false", "False"}) {
-    if (text == no) {
-      value = false;
-      return true;
-    }
+    if (text == no) return false;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -62,11 +58,9 @@ ParsedCommandLine parse_flags(std::span<const BoolOption> options, const std::ve
       }
       return fail("flag provided but not defined: -" + std::string(name));
     }
-    if (!has_value) {
-      *option->value = true;
-    } else if (!parse_bool(value, *option->value)) {
-      return fail("invalid boolean value " + quote(value) + " for -" + std::string(name) + ": parse error");
-    }
+    const std::optional<bool> set = has_value ? parse_bool(value) : true;
+    if (!set) return fail("invalid boolean value " + quote(value) + " for -" + std::string(name) + ": parse error");
+    *option->value = *set;
   }
   result.args.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
   return result;

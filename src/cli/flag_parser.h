@@ -14,6 +14,8 @@ struct BoolOption {
   std::string_view usage;
 };
 
+// More than a value or an error: help is an outcome of its own, and the
+// arguments left over matter only for ok.
 struct ParsedCommandLine {
   enum class Outcome { ok, help, error };
   Outcome outcome = Outcome::ok;

@@ -4,6 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <string>
+
+namespace {
+
 std::string format_line(std::initializer_list<std::string_view> operands) {
   std::string line;
   bool first = true;
@@ -31,4 +35,8 @@ void write_all(int fd, std::string_view data) {
   }
 }
 
+}  // namespace
+
 void write_line(int fd, std::initializer_list<std::string_view> operands) { write_all(fd, format_line(operands)); }
+
+void print_line(std::initializer_list<std::string_view> operands) { write_line(STDOUT_FILENO, operands); }

@@ -50,3 +50,12 @@ std::string join_path(std::initializer_list<std::string_view> parts) {
   if (!any) return "";
   return clean_path(joined);
 }
+
+std::string_view parent_dir(std::string_view path) {
+  size_t end = path.size();
+  while (end > 0 && path[end - 1] == '/') --end;
+  while (end > 0 && path[end - 1] != '/') --end;
+  while (end > 0 && path[end - 1] == '/') --end;
+  if (end == 0 && !path.empty() && path[0] == '/') return path.substr(0, 1);
+  return path.substr(0, end);
+}

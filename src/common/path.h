@@ -13,3 +13,9 @@ std::string clean_path(std::string_view path);
 
 // The non-empty parts joined by "/" and cleaned; "" when all are empty.
 std::string join_path(std::initializer_list<std::string_view> parts);
+
+// The directory that holds the last element of path, as a prefix of path:
+// trailing slashes, the last element and the slashes before it go. "/" for
+// an element right below the root and for "/" itself; "" for a relative path
+// of one element. Nothing is cleaned: "a/./b" gives "a/.".
+std::string_view parent_dir(std::string_view path);

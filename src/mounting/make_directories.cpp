@@ -6,13 +6,9 @@
 
 #include <vector>
 
-#include "common/errno_text.h"
+#include "common/path.h"
 
 namespace {
-
-Error mkdir_error(std::string_view path, int err) {
-  return Error{"mkdir " + std::string(path) + ": " + errno_description(err)};
-}
 
 // path with the prefixes handed to the system as C strings in place: a NUL
 // written after the prefix for the time of the call, so that no prefix is
@@ -45,21 +41,19 @@ MaybeError make_directories(const std::string& path, mode_t mode) {
   struct stat st;
   const auto examine = [&](const char* prefix) { return result(::stat(prefix, &st)); };
 
-  // Walk up until a prefix exists, noting each missing one; a parent is
-  // what is left after dropping trailing slashes, the last component and
-  // the slash before it.
+  // Walk up until a prefix exists, noting the length of each missing one.
+  // The root and the working directory are never missing.
+  const std::string_view whole = path;
   std::vector<size_t> missing;
   for (size_t length = path.size();;) {
     if (p.on(length, examine) == 0) {
       if (S_ISDIR(st.st_mode)) break;
-      return mkdir_error(std::string_view(path).substr(0, length), ENOTDIR);
+      return system_error("mkdir", whole.substr(0, length), ENOTDIR);
     }
     missing.push_back(length);
-    size_t end = length;
-    while (end > 0 && path[end - 1] == '/') --end;
-    while (end > 0 && path[end - 1] != '/') --end;
-    if (end <= 1) break;
-    length = end - 1;
+    const std::string_view parent = parent_dir(whole.substr(0, length));
+    if (parent.empty() || parent == "/") break;
+    length = parent.size();
   }
 
   // Create them outermost first; one that cannot be made ends the work.
@@ -69,7 +63,7 @@ MaybeError make_directories(const std::string& path, mode_t mode) {
     // Another process may have created it meanwhile.
     if (p.on(*it, [&](const char* prefix) { return result(::lstat(prefix, &st)); }) == 0 && S_ISDIR(st.st_mode))
       continue;
-    return mkdir_error(std::string_view(path).substr(0, *it), err);
+    return system_error("mkdir", whole.substr(0, *it), err);
   }
   return std::nullopt;
 }

@@ -1,31 +1,30 @@
 #include "mounting/mount_state.h"
 
 #include "common/output.h"
+#include "common/path.h"
 #include "mounting/mount_probes.h"
 #include "mounting/mountinfo.h"
 #include "mounting/path_resolve.h"
 
-MountState is_mounted(const std::string& path) {
-  if (path == "/") return {true, std::nullopt};
-  const ResolvedPath resolved = resolve_path(path);
-  if (resolved.err) return {false, resolved.err};
-  const std::string& where = resolved.path;
-  if (where == "/") return {true, std::nullopt};
+Result<bool> is_mounted(const std::string& path) {
+  if (path == "/") return true;
+  const Result<std::string> resolved = resolve_path(path);
+  if (resolved.err) return *resolved.err;
+  const std::string& where = resolved.value;
+  if (where == "/") return true;
 
-  const size_t slash = where.rfind('/');
-  const std::string parent = slash == 0 ? "/" : where.substr(0, slash);
-  const std::string last = where.substr(slash + 1);
+  const std::string parent(parent_dir(where));
+  const std::string last = where.substr(where.rfind('/') + 1);
   switch (probe_no_xdev(parent, last)) {
-    case Probe::mounted: return {true, std::nullopt};
-    case Probe::not_mounted: return {false, std::nullopt};
+    case Probe::mounted: return true;
+    case Probe::not_mounted: return false;
     case Probe::unknown: break;
   }
-  if (probe_device(where, parent) == Probe::mounted) return {true, std::nullopt};
+  if (probe_device(where, parent) == Probe::mounted) return true;
 
   // Neither quick test was sure: a bind mount within one file system, or a
   // kernel without openat2. The mount table settles it.
-  const MountTableAnswer table = mount_table_lists(where);
-  return {table.listed, table.err};
+  return mount_table_lists(where);
 }
 
 void print_mount_state_failure(const Error& err) { print_line({"is_mounted()", "failed with", err.text}); }

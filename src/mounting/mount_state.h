@@ -5,12 +5,9 @@
 
 #include "common/error.h"
 
-struct MountState {
-  bool mounted = false;  // always false when err is set
-  MaybeError err;
-};
-
-MountState is_mounted(const std::string& path);
+// True when path is a mount point; false with the error when that cannot be
+// told.
+Result<bool> is_mounted(const std::string& path);
 
 // Prints the line "is_mounted() failed with <text>".
 void print_mount_state_failure(const Error& err);

@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common/errno_text.h"
-
 namespace {
 
 bool is_octal(char c) { return c >= '0' && c <= '7'; }
@@ -29,20 +27,43 @@ std::optional<std::string> unescape(std::string_view field) {
   return out;
 }
 
-// Opens the calling thread's table; the name tried last goes to name.
-int open_thread_table(std::string& name) {
+// The text of the calling thread's table, and the name it was read under
+// (the first of the candidates that exists), for the error texts.
+struct MountTable {
+  std::string name;
+  std::string text;
+};
+
+Result<MountTable> read_thread_table() {
   const std::string candidates[] = {
       "/proc/thread-self/mountinfo",
       "/proc/self/task/" + std::to_string(::gettid()) + "/mountinfo",
       "/proc/self/mountinfo",
   };
+  MountTable table;
   int fd = -1;
   for (const std::string& candidate : candidates) {
-    name = candidate;
+    table.name = candidate;
     fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT) break;
   }
-  return fd;
+  if (fd < 0) return system_error("open", table.name, errno);
+
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      table.text.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int err = errno;
+      ::close(fd);
+      return system_error("read", table.name, err);
+    }
+  }
+  ::close(fd);
+  return table;
 }
 
 }  // namespace
@@ -58,36 +79,20 @@ std::optional<std::string> decode_mount_point(std::string_view line) {
   return unescape(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
-MountTableAnswer mount_table_lists(const std::string& path) {
-  std::string name;
-  const int fd = open_thread_table(name);
-  if (fd < 0) return {false, Error{"open " + name + ": " + errno_description(errno)}};
-
-  std::string table;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      table.append(buffer, static_cast<size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int err = errno;
-      ::close(fd);
-      return {false, Error{"read " + name + ": " + errno_description(err)}};
-    }
-  }
-  ::close(fd);
+Result<bool> mount_table_lists(const std::string& path) {
+  const Result<MountTable> table = read_thread_table();
+  if (table.err) return *table.err;
+  const std::string_view text = table.value.text;
 
   size_t number = 0;
-  for (size_t start = 0; start < table.size();) {
-    size_t end = table.find('\n', start);
-    if (end == std::string::npos) end = table.size();
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
     ++number;
-    const std::optional<std::string> mount_point = decode_mount_point(std::string_view(table).substr(start, end - start));
-    if (!mount_point) return {false, Error{"parse " + name + ": malformed line " + std::to_string(number)}};
-    if (*mount_point == path) return {true, std::nullopt};
+    const std::optional<std::string> mount_point = decode_mount_point(text.substr(start, end - start));
+    if (!mount_point) return Error{"parse " + table.value.name + ": malformed line " + std::to_string(number)};
+    if (*mount_point == path) return true;
     start = end + 1;
   }
-  return {false, std::nullopt};
+  return false;
 }

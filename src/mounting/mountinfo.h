@@ -13,11 +13,6 @@
 // fewer than five fields or an escape is malformed. Touches nothing else.
 std::optional<std::string> decode_mount_point(std::string_view line);
 
-struct MountTableAnswer {
-  bool listed = false;  // always false when err is set
-  MaybeError err;
-};
-
 // Whether some entry of the calling thread's mount table has exactly path
 // (absolute, cleaned, links resolved) as its mount point.
-MountTableAnswer mount_table_lists(const std::string& path);
+Result<bool> mount_table_lists(const std::string& path);

@@ -13,35 +13,20 @@
 
 namespace {
 
-Error system_error(std::string_view operation, const std::string& path, int err) {
-  std::string text(operation);
-  if (!text.empty()) text += ' ';
-  return Error{text + path + ": " + errno_description(err)};
-}
-
-ResolvedPath absolute_path(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return {clean_path(path), std::nullopt};
+Result<std::string> absolute_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return clean_path(path);
   char* cwd = ::getcwd(nullptr, 0);
-  if (cwd == nullptr) return {"", Error{"getcwd: " + errno_description(errno)}};
+  if (cwd == nullptr) return system_error("getcwd", "", errno);
   std::string joined = std::string(cwd) + "/" + path;
   ::free(cwd);
-  return {clean_path(joined), std::nullopt};
+  return clean_path(joined);
 }
 
-// dest without its last component; "/" stays "/".
-void drop_last(std::string& dest) {
-  const size_t slash = dest.rfind('/');
-  dest.resize(slash == 0 ? 1 : slash);
-}
-
-std::string read_link(const std::string& path, int& err) {
+Result<std::string> read_link(const std::string& path) {
   std::string target(PATH_MAX, '\0');
   for (;;) {
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) {
-      err = errno;
-      return "";
-    }
+    if (n < 0) return system_error("readlink", path, errno);
     if (static_cast<size_t>(n) < target.size()) {
       target.resize(static_cast<size_t>(n));
       return target;
@@ -52,13 +37,13 @@ std::string read_link(const std::string& path, int& err) {
 
 }  // namespace
 
-ResolvedPath resolve_path(const std::string& path) {
-  ResolvedPath absolute = absolute_path(path);
+Result<std::string> resolve_path(const std::string& path) {
+  Result<std::string> absolute = absolute_path(path);
   if (absolute.err) return absolute;
 
   // rest[pos:] is still to walk; dest is what has been resolved so far and
   // never holds a link, so ".." can be applied to it lexically.
-  std::string rest = std::move(absolute.path);
+  std::string rest = std::move(absolute.value);
   std::string dest = "/";
   size_t pos = 0;
   int links = 0;
@@ -69,7 +54,7 @@ ResolvedPath resolve_path(const std::string& path) {
     const std::string_view component = std::string_view(rest).substr(pos, end - pos);
     if (component.empty()) break;
     if (component == "." || component == "..") {
-      if (component == "..") drop_last(dest);
+      if (component == "..") dest.resize(parent_dir(dest).size());
       pos = end;
       continue;
     }
@@ -78,29 +63,28 @@ ResolvedPath resolve_path(const std::string& path) {
     if (candidate.back() != '/') candidate += '/';
     candidate += component;
     // The kernel would see a NUL byte cut the name short: refused instead.
-    if (component.find('\0') != std::string_view::npos) return {"", system_error("lstat", candidate, EINVAL)};
+    if (component.find('\0') != std::string_view::npos) return system_error("lstat", candidate, EINVAL);
     struct stat st;
-    if (::lstat(candidate.c_str(), &st) != 0) return {"", system_error("lstat", candidate, errno)};
+    if (::lstat(candidate.c_str(), &st) != 0) return system_error("lstat", candidate, errno);
     if (!S_ISLNK(st.st_mode)) {
-      if (!S_ISDIR(st.st_mode) && end < rest.size()) return {"", Error{errno_description(ENOTDIR)}};
+      if (!S_ISDIR(st.st_mode) && end < rest.size()) return Error{errno_description(ENOTDIR)};
       dest = std::move(candidate);
       pos = end;
       continue;
     }
 
-    if (++links > kMaxLinksFollowed) return {"", system_error("", candidate, ELOOP)};
-    int err = 0;
-    std::string target = read_link(candidate, err);
-    if (err != 0) return {"", system_error("readlink", candidate, err)};
+    if (++links > kMaxLinksFollowed) return system_error("", candidate, ELOOP);
+    Result<std::string> target = read_link(candidate);
+    if (target.err) return target;
     // The target takes the link's place; a relative one starts from dest,
     // the directory that holds the link.
-    if (!target.empty() && target[0] == '/') dest.assign(1, '/');
-    target.append(rest, end);
-    rest = std::move(target);
+    if (!target.value.empty() && target.value[0] == '/') dest.assign(1, '/');
+    target.value.append(rest, end);
+    rest = std::move(target.value);
     pos = 0;
   }
 
   struct stat st;
-  if (::stat(dest.c_str(), &st) != 0) return {"", system_error("stat", dest, errno)};
-  return {dest, std::nullopt};
+  if (::stat(dest.c_str(), &st) != 0) return system_error("stat", dest, errno);
+  return dest;
 }

@@ -6,17 +6,14 @@
 namespace {
 
 using blackbox::Case;
+using blackbox::kWebReport;
 using Args = std::vector<std::string>;
 
 const std::string kUsage = "Usage of hostmount:\n  -e\topen mountpoint in your editor\n";
 
 // A configuration with sections for several aliases, and the report it gives
-// for "web" when nothing is mounted yet.
-const std::string kConfig =
-    "Host web\n"
-    "  HostName web1\n"
-    "  User u\n"
-    "  IdentityFile ~/.ssh/id_ed25519\n"
+// for "- -e false" (kWebReport is the one for "web").
+const std::string kConfig = blackbox::kWebConfig +
     "Host - -e false\n"
     "  HostName other\n"
     "  User o\n"
@@ -26,13 +23,6 @@ const std::string kConfig =
     "  Port 22x\n"
     "Host nouser\n"
     "  HostName nu\n";
-const std::string kWebReport =
-    "Hostname:\t web1\n"
-    "User:\t\t u\n"
-    "Port:\t\t 22\n"
-    "Ifile:\t\t ~/.ssh/id_ed25519\n"
-    "Mount:\t\t @HOME@/Servers/web1\n"
-    "---\n";
 const std::string kOtherReport =
     "Hostname:\t other\n"
     "User:\t\t o\n"
@@ -42,10 +32,9 @@ const std::string kOtherReport =
     "---\n";
 
 // A silent sshfs that succeeds, and an editor that says how it was called.
-const std::string kFakes =
-    "printf '#!/bin/sh\\nexit 0\\n' > @BIN@/sshfs\n"
-    "printf '#!/bin/sh\\necho \"subl $*\"\\n' > @BIN@/subl\n"
-    "chmod +x @BIN@/sshfs @BIN@/subl\n";
+const std::string kFakes = blackbox::kSilentSshfs +
+                           "printf '#!/bin/sh\\necho \"subl $*\"\\n' > @BIN@/subl\n"
+                           "chmod +x @BIN@/subl\n";
 
 Case rejected(Args argv, std::string message, int status = 2) {
   Case c;

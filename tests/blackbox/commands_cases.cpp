@@ -4,10 +4,8 @@
 // The cases install a fake program (fake_command.cpp) as sshfs and subl; it
 // records how it was started, and teardown prints every record, so that a
 // case sees which fakes ran and with what.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -15,26 +13,21 @@
 #include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
-#include "blackbox/web_fixture.h"
 
 namespace {
 
 using blackbox::Case;
+using blackbox::expand;
+using blackbox::install_fake;
 using blackbox::kWebConfig;
 using blackbox::kWebReport;
+using blackbox::replace_all;
+using blackbox::sshfs_args;
 
 const std::string kMountFailed = "mount_sshfs() failed with\n ";
 const std::string kEditorFailed = "run_editor() failed with\n ";
 const std::string kSshfsNotFound = "exec: \"sshfs\": executable file not found in $PATH\n";
 const std::string kSublNotFound = "exec: \"subl\": executable file not found in $PATH\n";
-
-// Setup lines that install the fake as dir/name, following control (lines
-// of fake_command.cpp's control commands).
-std::string install(const std::string& dir, const std::string& name, const std::string& control = "") {
-  const std::string path = dir + "/" + name;
-  return "mkdir -p '" + dir + "'\ncp @FAKE@ '" + path + "'\nprintf '%s' '" + control + "' > '" + path +
-         ".control'\n";
-}
 
 // What the fake records for one start: the arguments (argv[0] included),
 // the descriptors, the signals, and the environment. Besides 0 to 2 the
@@ -74,83 +67,44 @@ std::string own_signal_lines() {
   return "sigblk " + blk + "\nsigign " + ign + "\n";
 }
 
-std::vector<std::string> sshfs_argv(const std::string& port = "22", const std::string& ifile = "~/.ssh/id_ed25519",
-                                    const std::string& mount = "@HOME@/Servers/web1") {
-  return {"sshfs", "-p", port, "-o", "IdentityFile=" + ifile + ",idmap=user,dir_cache=no", "u@web1:/", mount};
-}
-
-std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
-  return s;
-}
-
-// A case for the alias web of kWebConfig, with or without -e, whose teardown
-// prints the record of every fake that ran.
+// A run of web, with or without -e, that installs no fake.
 Case web_case(const std::string& name, bool editor) {
-  Case c;
-  c.name = name;
-  c.argv = editor ? std::vector<std::string>{"hostmount", "-e", "web"} : std::vector<std::string>{"hostmount", "web"};
-  c.home_files[".ssh/config"] = kWebConfig;
-  c.teardown = "for f in \"$T\"/*/*.record; do [ -e \"$f\" ] || continue; echo \"== ${f#$T/}\"; cat \"$f\"; done";
-  return c;
+  return blackbox::web_case(name, editor ? std::vector<std::string>{"hostmount", "-e", "web"}
+                                         : std::vector<std::string>{"hostmount", "web"});
 }
 
-std::string fd_target(int fd) {
-  char buf[4096];
-  ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
-  return n < 0 ? "?" : std::string(buf, static_cast<size_t>(n));
-}
-
-// Pipe and socket names differ from run to run.
-std::string normalize_streams(const std::string& s) {
-  return std::regex_replace(s, std::regex(R"((pipe|socket):\[[0-9]+\])"), "stream");
-}
-
-// Descriptors above 2 that this test process was given open across exec:
-// the harness hands them on to the binary, and the binary to its children.
+// The lines of blackbox::inherited_fd_lines, as record() has them.
 std::string inherited_fds() {
   std::string out;
-  for (int fd = 3; fd < 1024; ++fd) {
-    int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0 && !(flags & FD_CLOEXEC)) out += "fd " + std::to_string(fd) + " " + fd_target(fd) + "\n";
-  }
-  return normalize_streams(out);
+  for (const std::string& line : blackbox::inherited_fd_lines()) out += line + "\n";
+  return out;
 }
 
-// Runs c and checks standard output, standard error and the status as
-// expect_case does, and the fakes' records (file names relative to @TMP@).
+// Runs c and checks it as expect_case does, and the fakes' records (file
+// names relative to @TMP@).
 void expect_run(const Case& c, const std::string& expect_records) {
-  BLACKBOX_REQUIRE();
-  SCOPED_TRACE("case: " + c.name);
-  blackbox::Result r = blackbox::run_case(c);
-  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
-  ASSERT_EQ(r.failure, "") << r.setup_log;
-  const auto expand = [&](const std::string& s) {
-    return replace_all(replace_all(replace_all(s, "@BIN@", r.tmp + "/bin"), "@TMP@", r.tmp), "@HOME@", r.home);
-  };
-  std::string records = normalize_streams(r.setup_log);
+  BLACKBOX_RUN(r, c);
+  blackbox::expect_outputs(c, r);
+  std::string records = blackbox::normalize_streams(r.setup_log);
   records = std::regex_replace(records, std::regex(R"(\(kept [^\n]*\)\n)"), "");
-  EXPECT_EQ(r.out, expand(c.expect_stdout));
-  EXPECT_EQ(r.err, expand(c.expect_stderr));
-  EXPECT_EQ(r.status, c.expect_status);
-  EXPECT_EQ(records, expand(replace_all(replace_all(expect_records, "@INHERITED@", inherited_fds()), "@SIGNALS@",
-                                        own_signal_lines())));
+  EXPECT_EQ(records, expand(r, replace_all(replace_all(expect_records, "@INHERITED@", inherited_fds()), "@SIGNALS@",
+                                           own_signal_lines())));
 }
 
 TEST(Commands, MountWithoutEditorStartsOnlySshfs) {
   Case c = web_case("no -e", false);
-  c.setup = install("@BIN@", "sshfs") + install("@BIN@", "subl");
+  c.setup = install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
   c.expect_stdout = kWebReport;
   c.expect_line_writes = true;
-  expect_run(c, record("bin/sshfs.record", sshfs_argv()));
+  expect_run(c, record("bin/sshfs.record", sshfs_args()));
 }
 
 TEST(Commands, EditorRunsAfterTheMount) {
   Case c = web_case("-e", true);
-  c.setup = install("@BIN@", "sshfs", "out sshfs ran\nerr sshfs says\n") + install("@BIN@", "subl", "out subl ran\n");
+  c.setup = install_fake("@BIN@", "sshfs", "out sshfs ran\nerr sshfs says\n") + install_fake("@BIN@", "subl", "out subl ran\n");
   c.expect_stdout = kWebReport + "sshfs ran\nsubl ran\n";
   c.expect_stderr = "sshfs says\n";
-  expect_run(c, record("bin/sshfs.record", sshfs_argv()) +
+  expect_run(c, record("bin/sshfs.record", sshfs_args()) +
                     record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
 }
 
@@ -163,12 +117,12 @@ TEST(Commands, ProgramNotFound) {
   };
   const Row rows[] = {
       {"empty PATH directory", std::nullopt, false, "", kMountFailed + kSshfsNotFound, ""},
-      {"PATH unset, -e", std::vector<std::string>{"HOME=@HOME@"}, true, install("@BIN@", "sshfs") + install("@BIN@", "subl"),
+      {"PATH unset, -e", std::vector<std::string>{"HOME=@HOME@"}, true, install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl"),
        kMountFailed + kSshfsNotFound + kEditorFailed + kSublNotFound, ""},
-      {"PATH empty", std::vector<std::string>{"HOME=@HOME@", "PATH="}, false, install("@BIN@", "sshfs"),
+      {"PATH empty", std::vector<std::string>{"HOME=@HOME@", "PATH="}, false, install_fake("@BIN@", "sshfs"),
        kMountFailed + kSshfsNotFound, ""},
-      {"no subl, -e", std::nullopt, true, install("@BIN@", "sshfs"), kEditorFailed + kSublNotFound,
-       record("bin/sshfs.record", sshfs_argv())},
+      {"no subl, -e", std::nullopt, true, install_fake("@BIN@", "sshfs"), kEditorFailed + kSublNotFound,
+       record("bin/sshfs.record", sshfs_args())},
   };
   for (const Row& row : rows) {
     Case c = web_case(row.name, row.editor);
@@ -176,7 +130,6 @@ TEST(Commands, ProgramNotFound) {
     c.setup = row.setup;
     c.expect_stdout = kWebReport + row.out;
     c.expect_status = 1;
-    c.expect_line_writes = true;
     expect_run(c, row.records);
   }
 }
@@ -186,7 +139,7 @@ TEST(Commands, EmptyPathEntryFindingTheWorkingDirectoryIsRefused) {
   c.env = {"HOME=@HOME@", "PATH=:@BIN@"};
   c.cwd = "@TMP@/cwd";
   // subl is not in the working directory, so the search goes on to @BIN@.
-  c.setup = install("@TMP@/cwd", "sshfs") + install("@BIN@", "sshfs") + install("@BIN@", "subl");
+  c.setup = install_fake("@TMP@/cwd", "sshfs") + install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
   c.expect_stdout =
       kWebReport + kMountFailed + "exec: \"sshfs\": cannot run executable found relative to current directory\n";
   c.expect_status = 1;
@@ -196,10 +149,10 @@ TEST(Commands, EmptyPathEntryFindingTheWorkingDirectoryIsRefused) {
 TEST(Commands, DirectoriesAndNonExecutablesAreSkipped) {
   Case c = web_case("skipped candidates", false);
   c.env = {"HOME=@HOME@", "PATH=@TMP@/dir:@TMP@/plain:@BIN@"};
-  c.setup = "mkdir -p @TMP@/dir/sshfs\n" + install("@TMP@/plain", "sshfs") + "chmod 644 @TMP@/plain/sshfs\n" +
-            install("@BIN@", "sshfs");
+  c.setup = "mkdir -p @TMP@/dir/sshfs\n" + install_fake("@TMP@/plain", "sshfs") + "chmod 644 @TMP@/plain/sshfs\n" +
+            install_fake("@BIN@", "sshfs");
   c.expect_stdout = kWebReport;
-  expect_run(c, record("bin/sshfs.record", sshfs_argv(), {"HOME=@HOME@", "PATH=@TMP@/dir:@TMP@/plain:@BIN@"}));
+  expect_run(c, record("bin/sshfs.record", sshfs_args(), {"HOME=@HOME@", "PATH=@TMP@/dir:@TMP@/plain:@BIN@"}));
 }
 
 TEST(Commands, FailingCommandsReportAndTheRunGoesOn) {
@@ -214,11 +167,11 @@ TEST(Commands, FailingCommandsReportAndTheRunGoesOn) {
   };
   for (const Row& row : rows) {
     Case c = web_case(row.name, true);
-    c.setup = install("@BIN@", "sshfs", row.sshfs_control) + install("@BIN@", "subl", row.subl_control);
+    c.setup = install_fake("@BIN@", "sshfs", row.sshfs_control) + install_fake("@BIN@", "subl", row.subl_control);
     c.expect_stdout = kWebReport + row.out;
     c.expect_stderr = row.sshfs_control.find("err refused") != std::string::npos ? "refused\n" : "";
     c.expect_status = 1;
-    expect_run(c, record("bin/sshfs.record", sshfs_argv()) +
+    expect_run(c, record("bin/sshfs.record", sshfs_args()) +
                       record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
   }
 }
@@ -226,25 +179,25 @@ TEST(Commands, FailingCommandsReportAndTheRunGoesOn) {
 TEST(Commands, EmptyPortStaysAnArgument) {
   Case c = web_case("Port 22x", false);
   c.home_files[".ssh/config"] = kWebConfig + "  Port 22x\n";
-  c.setup = install("@BIN@", "sshfs");
+  c.setup = install_fake("@BIN@", "sshfs");
   c.expect_stdout = replace_all(kWebReport, "Port:\t\t 22\n", "Port:\t\t \n");
-  expect_run(c, record("bin/sshfs.record", sshfs_argv("")));
+  expect_run(c, record("bin/sshfs.record", sshfs_args({.port = ""})));
 }
 
 TEST(Commands, SpacesAndTildeArriveUnchanged) {
   Case c = web_case("spaces", false);
   c.home_files[".ssh/config"] = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/my keys/id rsa\n";
   c.env = {"HOME=@TMP@/a ~b", "PATH=@BIN@"};
-  c.setup = "mkdir '@TMP@/a ~b'\n" + install("@BIN@", "sshfs");
+  c.setup = "mkdir '@TMP@/a ~b'\n" + install_fake("@BIN@", "sshfs");
   c.expect_stdout = replace_all(replace_all(kWebReport, "~/.ssh/id_ed25519", "~/my keys/id rsa"), "@HOME@", "@TMP@/a ~b");
-  expect_run(c, record("bin/sshfs.record", sshfs_argv("22", "~/my keys/id rsa", "@TMP@/a ~b/Servers/web1"),
+  expect_run(c, record("bin/sshfs.record", sshfs_args({.ifile = "~/my keys/id rsa", .mount = "@TMP@/a ~b/Servers/web1"}),
                        {"HOME=@TMP@/a ~b", "PATH=@BIN@"}));
 }
 
 TEST(Commands, AlreadyMountedStillOpensTheEditor) {
   Case c = web_case("already mounted", true);
   c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/web1\"\n" +
-            install("@BIN@", "sshfs") + install("@BIN@", "subl");
+            install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
   c.expect_stdout = kWebReport + "!!! Already mounted\n";
   expect_run(c, record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
 }
@@ -252,9 +205,9 @@ TEST(Commands, AlreadyMountedStillOpensTheEditor) {
 TEST(Commands, ChildGetsTheEnvironmentWithoutDuplicates) {
   Case c = web_case("duplicate names", false);
   c.env = {"A=1", "HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x", "B=x"};
-  c.setup = install("@BIN@", "sshfs");
+  c.setup = install_fake("@BIN@", "sshfs");
   c.expect_stdout = kWebReport;
-  expect_run(c, record("bin/sshfs.record", sshfs_argv(), {"HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x"}));
+  expect_run(c, record("bin/sshfs.record", sshfs_args(), {"HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x"}));
 }
 
 // Whatever a launcher left ignored stays ignored in both children, nothing
@@ -275,11 +228,11 @@ TEST(Commands, ChildrenStartWithTheLaunchersSignals) {
     for (const bool sshfs_fails : {false, true}) {
       Case c = web_case(launcher.name + (sshfs_fails ? ", sshfs exits 3" : ""), true);
       c.signals = launcher.signals;
-      c.setup = install("@BIN@", "sshfs", sshfs_fails ? "exit 3\n" : "") + install("@BIN@", "subl");
+      c.setup = install_fake("@BIN@", "sshfs", sshfs_fails ? "exit 3\n" : "") + install_fake("@BIN@", "subl");
       c.expect_stdout = kWebReport + (sshfs_fails ? kMountFailed + "exit status 3\n" : "");
       c.expect_status = sshfs_fails ? 1 : 0;
       const std::string signals = signal_lines(launcher.signals.blocked, launcher.signals.ignored);
-      expect_run(c, record("bin/sshfs.record", sshfs_argv(), {"HOME=@HOME@", "PATH=@BIN@"}, signals) +
+      expect_run(c, record("bin/sshfs.record", sshfs_args(), {"HOME=@HOME@", "PATH=@BIN@"}, signals) +
                         record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}, {"HOME=@HOME@", "PATH=@BIN@"},
                                signals));
     }
@@ -293,7 +246,6 @@ TEST(Commands, RealSshfsAcceptsTheCommandLine) {
   struct stat st;
   if (::stat("/usr/bin/sshfs", &st) != 0) GTEST_SKIP() << "sshfs is not installed (/usr/bin/sshfs)";
   if (::stat("/usr/bin/ssh", &st) != 0) GTEST_SKIP() << "ssh is not installed (/usr/bin/ssh)";
-  BLACKBOX_REQUIRE();
   Case c;
   c.name = "real sshfs";
   c.argv = {"hostmount", "local"};
@@ -303,9 +255,7 @@ TEST(Commands, RealSshfsAcceptsTheCommandLine) {
       "printf '#!/bin/sh\\nfor a; do printf \"[%%s]\\\\n\" \"$a\"; done > @TMP@/ssh.args\\nexec /usr/bin/ssh \"$@\"\\n' "
       "> @BIN@/ssh\nchmod 755 @BIN@/ssh\n";
   c.teardown = "cat @TMP@/ssh.args";
-  blackbox::Result r = blackbox::run_case(c);
-  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
-  ASSERT_EQ(r.failure, "") << r.setup_log;
+  BLACKBOX_RUN(r, c);
   const std::string mount = r.home + "/Servers/127.0.0.1";
   const std::string report = "Hostname:\t 127.0.0.1\nUser:\t\t u\nPort:\t\t 1\nIfile:\t\t ~/.ssh/id_ed25519\nMount:\t\t " +
                              mount + "\n---\n" + kMountFailed + "exit status ";

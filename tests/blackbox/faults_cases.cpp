@@ -5,9 +5,6 @@
 //
 // The fake program (fake_command.cpp) stands in for sshfs and subl; it
 // records how it was started, and teardown prints every record.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <map>
 #include <regex>
 #include <sstream>
@@ -15,44 +12,25 @@
 #include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
-#include "blackbox/web_fixture.h"
 
 namespace {
 
 using blackbox::Case;
+using blackbox::expand;
+using blackbox::install_fake;
+using blackbox::kPrintRecords;
 using blackbox::kWebConfig;
 using blackbox::kWebReport;
+using blackbox::replace_all;
+using blackbox::sshfs_args;
 
 const std::string kNotFound = "Hostname not found in ~/.ssh_config\n";
-const std::string kPrintRecords =
-    "for f in \"$T\"/*/*.record; do [ -e \"$f\" ] || continue; echo \"== ${f#$T/}\"; cat \"$f\"; done";
 
-std::string install(const std::string& name) {
-  return "cp @FAKE@ \"$T/bin/" + name + "\"\n";
-}
-
-// A run of alias web with the fakes for sshfs and subl in @BIN@.
+// A run of argv (alias web) with the fakes for sshfs and subl in @BIN@.
 Case web_case(const std::string& name, std::vector<std::string> argv = {"hostmount", "-e", "web"}) {
-  Case c;
-  c.name = name;
-  c.argv = std::move(argv);
-  c.home_files[".ssh/config"] = kWebConfig;
-  c.setup = install("sshfs") + install("subl");
-  c.teardown = kPrintRecords;
+  Case c = blackbox::web_case(name, std::move(argv));
+  c.setup = install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
   return c;
-}
-
-std::vector<std::string> sshfs_args(const std::string& mount = "@HOME@/Servers/web1") {
-  return {"sshfs", "-p", "22", "-o", "IdentityFile=~/.ssh/id_ed25519,idmap=user,dir_cache=no", "u@web1:/", mount};
-}
-
-std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
-  return s;
-}
-
-std::string expand(const blackbox::Result& r, const std::string& s) {
-  return replace_all(replace_all(replace_all(s, "@BIN@", r.tmp + "/bin"), "@TMP@", r.tmp), "@HOME@", r.home);
 }
 
 std::string unescape(const std::string& s) {
@@ -66,11 +44,6 @@ std::string unescape(const std::string& s) {
     }
   }
   return out;
-}
-
-// Pipe and socket names differ from run to run.
-std::string normalize_streams(const std::string& s) {
-  return std::regex_replace(s, std::regex(R"((pipe|socket):\[[0-9]+\])"), "stream");
 }
 
 // How one fake was started, from its record.
@@ -95,25 +68,8 @@ std::map<std::string, std::vector<Start>> starts(const std::string& log) {
       if (!open) out[file].emplace_back();
       open = true;
       if (line.rfind("arg [", 0) == 0 && line.back() == ']') out[file].back().args.push_back(unescape(line.substr(5, line.size() - 6)));
-      if (line.rfind("fd ", 0) == 0) out[file].back().fds.push_back(normalize_streams(line));
+      if (line.rfind("fd ", 0) == 0) out[file].back().fds.push_back(blackbox::normalize_streams(line));
     }
-  }
-  return out;
-}
-
-std::string fd_target(int fd) {
-  char buf[4096];
-  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
-  return n < 0 ? "?" : std::string(buf, static_cast<size_t>(n));
-}
-
-// Descriptors above 2 that this test process hands on across exec: the
-// binary gets them from the harness, and its children from the binary.
-std::vector<std::string> inherited_fds() {
-  std::vector<std::string> out;
-  for (int fd = 3; fd < 1024; ++fd) {
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0 && !(flags & FD_CLOEXEC)) out.push_back(normalize_streams("fd " + std::to_string(fd) + " " + fd_target(fd)));
   }
   return out;
 }
@@ -124,17 +80,9 @@ std::vector<std::string> expected_fds(const std::string& stdout_target = "stream
   std::vector<std::string> out = {"fd 0 /dev/null"};
   if (!stdout_target.empty()) out.push_back("fd 1 " + stdout_target);
   out.emplace_back("fd 2 stream");
-  for (const std::string& fd : inherited_fds()) out.push_back(fd);
+  for (const std::string& fd : blackbox::inherited_fd_lines()) out.push_back(fd);
   return out;
 }
-
-// Runs c as `result`, skipping the test where cases cannot run.
-#define RUN_OR_SKIP(result, c)                                                \
-  BLACKBOX_REQUIRE();                                                         \
-  SCOPED_TRACE("case: " + (c).name);                                          \
-  const blackbox::Result result = blackbox::run_case(c);                      \
-  if (result.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << result.failure; \
-  ASSERT_EQ(result.failure, "") << result.setup_log
 
 // --- Standard output that fails ---------------------------------------------
 
@@ -163,7 +111,7 @@ TEST(Faults, FailingStandardOutput) {
   for (const Row& row : rows) {
     Case c = web_case(row.name, row.argv);
     c.stdout_as = row.stdout_as;
-    RUN_OR_SKIP(r, c);
+    BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.out, "");
     if (row.argv.size() == 2 && row.argv[1] == "-x") {
@@ -178,7 +126,7 @@ TEST(Faults, FailingStandardOutput) {
     }
     ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
     ASSERT_EQ(runs["bin/subl.record"].size(), 1u) << r.setup_log;
-    EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args(r.home + "/Servers/web1"));
+    EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args({.mount = r.home + "/Servers/web1"}));
     EXPECT_EQ(runs["bin/sshfs.record"][0].fds, expected_fds(row.child_stdout));
     EXPECT_EQ(runs["bin/subl.record"][0].fds, expected_fds(row.child_stdout));
   }
@@ -192,7 +140,7 @@ TEST(Faults, SlowNonBlockingStandardOutputGetsEveryByte) {
   Case c = web_case("100 KB host name", {"hostmount", "web"});
   c.home_files[".ssh/config"] = replace_all(kWebConfig, "web1", host);
   c.stdout_as = Case::Stdout::slow_pipe;
-  RUN_OR_SKIP(r, c);
+  BLACKBOX_RUN(r, c);
   const std::string mount = r.home + "/Servers/" + host;
   EXPECT_EQ(r.out, replace_all(expand(r, kWebReport), "web1", host) + "is_mounted() failed with lstat " + mount +
                        ": file name too long\n");
@@ -256,7 +204,7 @@ TEST(Faults, SymbolicLinkLoopInMountPath) {
   for (const auto& [name, setup] : rows) {
     Case c = web_case(name, {"hostmount", "web"});
     c.setup += setup;
-    RUN_OR_SKIP(r, c);
+    BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     const std::string report = expand(r, kWebReport);
@@ -266,7 +214,7 @@ TEST(Faults, SymbolicLinkLoopInMountPath) {
         << failure;
     auto runs = starts(r.setup_log);
     ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
-    EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args(r.home + "/Servers/web1"));
+    EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args({.mount = r.home + "/Servers/web1"}));
   }
 }
 
@@ -289,13 +237,13 @@ TEST(Faults, MountDirectoryOnReadOnlyFileSystem) {
   for (const Row& row : rows) {
     Case c = web_case(row.name, {"hostmount", "web"});
     c.setup += row.setup;
-    RUN_OR_SKIP(r, c);
+    BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, expand(r, kWebReport + row.after_report));
     auto runs = starts(r.setup_log);
     ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
-    EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args(r.home + "/Servers/web1"));
+    EXPECT_EQ(runs["bin/sshfs.record"][0].args, sshfs_args({.mount = r.home + "/Servers/web1"}));
   }
 }
 
@@ -348,7 +296,7 @@ TEST(Faults, VeryDeepMountPaths) {
     // longer than the kernel takes, and the harness could not remove it.
     c.teardown = "d=" + row.levels_under + "; n=0; while [ -d \"$d/a\" ]; do d=$d/a; n=$((n+1)); done; echo levels $n\n" +
                  "rm -rf " + row.levels_under + "/a\n" + c.teardown;
-    RUN_OR_SKIP(r, c);
+    BLACKBOX_RUN(r, c);
     const std::string mount = expand(r, row.home) + "/Servers/" + row.hostname;
     const std::string report = replace_all(replace_all(expand(r, kWebReport), "web1", row.hostname),
                                            r.home + "/Servers/", expand(r, row.home) + "/Servers/");
@@ -387,7 +335,7 @@ TEST(Faults, PathOfThousandsOfEntries) {
   for (const bool found : {true, false}) {
     Case c = web_case(found ? "sshfs after 3000 entries" : "no sshfs in 3000 entries", {"hostmount", "web"});
     c.env = std::vector<std::string>{"HOME=@HOME@", "PATH=" + entries + (found ? "@BIN@" : "/nonexistent")};
-    RUN_OR_SKIP(r, c);
+    BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, found ? 0 : 1);
     EXPECT_EQ(r.err, "");
     const std::string failure = found ? "" : "mount_sshfs() failed with\n exec: \"sshfs\": executable file not found in $PATH\n";
@@ -431,14 +379,14 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        {"hostmount", "web"},
        kWebConfig,
        "@TMP@/h o\nme;$(touch @TMP@/pwned)|`x`",
-       sshfs_args("@TMP@/h o\nme;$(touch @TMP@/pwned)|`x`/Servers/web1")},
+       sshfs_args({.mount = "@TMP@/h o\nme;$(touch @TMP@/pwned)|`x`/Servers/web1"})},
   };
   for (const Row& row : rows) {
     Case c = web_case(row.name, row.argv);
     c.home_files[".ssh/config"] = row.config;
     if (!row.home.empty()) c.env = std::vector<std::string>{"HOME=" + row.home, "PATH=@BIN@"};
     c.teardown += "\n[ ! -e \"$T/pwned\" ] || echo 'a shell ran a value'";
-    RUN_OR_SKIP(r, c);
+    BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.setup_log.find("a shell ran a value"), std::string::npos);
@@ -481,7 +429,7 @@ TEST(Faults, NulBytesAreNeverCut) {
     Case c = web_case(row.name);
     c.home_files[".ssh/config"] = "Host web\n  HostName " + row.hostname + "\n  User u\n  IdentityFile " + row.ifile + "\n";
     c.teardown = "echo \"servers: $(ls -A \"$HOME_DIR/Servers\")\"\n" + c.teardown;
-    RUN_OR_SKIP(r, c);
+    BLACKBOX_RUN(r, c);
     const std::string report = "Hostname:\t " + row.hostname + "\nUser:\t\t u\nPort:\t\t 22\nIfile:\t\t " + row.ifile +
                                "\nMount:\t\t @HOME@/Servers/" + row.hostname + "\n---\n";
     EXPECT_EQ(r.out, expand(r, report + row.after_report));
@@ -502,11 +450,11 @@ TEST(Faults, NulBytesAreNeverCut) {
 // (were the tool waiting for it, the case would run into its deadline).
 TEST(Faults, ChildLeavesInheritedDescriptorsOpen) {
   Case c = web_case("sshfs leaves a holder of its descriptors");
-  c.setup = install("subl") + "mkfifo \"$T/gate\"\n" +
+  c.setup = install_fake("@BIN@", "subl") + "mkfifo \"$T/gate\"\n" +
             "printf '#!/bin/sh\\n/bin/sh -c \"read x < @TMP@/gate\" &\\nexit 0\\n' > \"$T/bin/sshfs\"\n" +
             "chmod 755 \"$T/bin/sshfs\"\n";
   c.teardown = "echo > \"$T/gate\"\n" + kPrintRecords;
-  RUN_OR_SKIP(r, c);
+  BLACKBOX_RUN(r, c);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, expand(r, kWebReport));
@@ -529,7 +477,7 @@ TEST(Hygiene, ChildrenSeeOnlyStandardDescriptors) {
   c.etc_ssh_files["ssh_config"] = "Include /etc/ssh/ssh_config.d/*\nHost *\n  ServerAliveInterval 5\n";
   for (int i = 0; i < 20; ++i) c.etc_ssh_files["ssh_config.d/s" + std::to_string(i)] = "Host sys" + std::to_string(i) + "\n";
   for (int i = 0; i < 20; ++i) c.etc_ssh_files["extra.d/e" + std::to_string(i)] = "Host extra" + std::to_string(i) + "\n";
-  RUN_OR_SKIP(r, c);
+  BLACKBOX_RUN(r, c);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, expand(r, kWebReport));

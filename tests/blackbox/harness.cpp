@@ -21,10 +21,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "support/descriptors.h"
+#include "support/scratch_dir.h"
 
 #if !defined(HOSTMOUNT_BINARY) || !defined(FAKE_COMMAND)
 #error "HOSTMOUNT_BINARY and FAKE_COMMAND must name the binary under test and the fake program"
@@ -33,57 +36,32 @@
 namespace blackbox {
 namespace {
 
-constexpr auto kCaseTimeout = std::chrono::seconds(60);
+using test_support::read_file;
+using test_support::write_file;
 
-std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
-  return s;
-}
+constexpr auto kCaseTimeout = std::chrono::seconds(60);
 
 // Where the copies of the binary and of the fake program go, below @TMP@.
 constexpr const char* kToolCopy = "/.tools/hostmount";
 constexpr const char* kFakeCopy = "/.tools/fake_command";
 
+std::string expand_placeholders(std::string s, const std::string& tmp, const std::string& home) {
+  s = replace_all(std::move(s), "@BIN@", tmp + "/bin");
+  s = replace_all(std::move(s), "@TOOL@", tmp + kToolCopy);
+  s = replace_all(std::move(s), "@FAKE@", tmp + kFakeCopy);
+  s = replace_all(std::move(s), "@TMP@", tmp);
+  return replace_all(std::move(s), "@HOME@", home);
+}
+
 struct Places {
   std::string tmp, home;
-  std::string expand(std::string s) const {
-    s = replace_all(std::move(s), "@BIN@", tmp + "/bin");
-    s = replace_all(std::move(s), "@TOOL@", tmp + kToolCopy);
-    s = replace_all(std::move(s), "@FAKE@", tmp + kFakeCopy);
-    s = replace_all(std::move(s), "@TMP@", tmp);
-    return replace_all(std::move(s), "@HOME@", home);
-  }
+  std::string expand(std::string s) const { return expand_placeholders(std::move(s), tmp, home); }
 };
 
-bool write_file(const std::string& path, const std::string& content) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    ::mkdir(path.substr(0, slash).c_str(), 0755);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  return static_cast<bool>(out);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool copy_executable(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return write_file(to, bytes.str()) && ::chmod(to.c_str(), 0755) == 0;
+  struct stat st;
+  return ::stat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode) && write_file(to, read_file(from), 0755);
 }
-
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
-  ::remove(path);
-  return 0;
-}
-
-void remove_tree(const std::string& path) { ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT); }
 
 // nftw passes no context to its callback, hence the two globals.
 uid_t chown_uid;
@@ -220,8 +198,7 @@ void report(int fd, const std::string& message) {
     fail("bind over " + places.home, errno);
   if (passwd) {
     const std::string fixture = places.tmp + "/passwd";
-    if (!write_file(fixture, *passwd)) fail("writing the passwd fixture", errno);
-    ::chmod(fixture.c_str(), 0644);
+    if (!write_file(fixture, *passwd, 0644)) fail("writing the passwd fixture", errno);
     if (::mount(fixture.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) fail("bind over /etc/passwd", errno);
   }
   const std::string log = places.tmp + "/setup.log";
@@ -369,18 +346,13 @@ const std::string& unavailable_reason() {
 
 Result run_case(const Case& c) {
   Result result;
-  char tmpl[] = "/tmp/hostmount-case-XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) {
-    result.failure = std::string("mkdtemp: ") + ::strerror(errno);
-    return result;
-  }
-  Places places{tmpl, ""};
-  ::chmod(places.tmp.c_str(), 0755);
-  for (const char* dir : {"/home", "/etc_ssh", "/bin"}) ::mkdir((places.tmp + dir).c_str(), 0755);
+  test_support::ScratchDir scratch("case");
+  scratch.keep = ::getenv("HOSTMOUNT_KEEP_TMP") != nullptr;
+  Places places{scratch.path, ""};
+  for (const char* dir : {"home", "etc_ssh", "bin"}) scratch.mkdir(dir);
   for (const auto& [from, to] : {std::pair{binary_path(), kToolCopy}, std::pair{std::string(FAKE_COMMAND), kFakeCopy}}) {
     if (!copy_executable(from, places.tmp + to)) {
       result.failure = "copying " + from + " to " + places.tmp + to + " failed";
-      remove_tree(places.tmp);
       return result;
     }
   }
@@ -446,30 +418,62 @@ Result run_case(const Case& c) {
       result.failure = control_text.empty() ? "the supervisor ended without a report" : control_text;
     }
   }
-  if (::getenv("HOSTMOUNT_KEEP_TMP") == nullptr)
-    remove_tree(places.tmp);
-  else
-    result.setup_log += "(kept " + places.tmp + ")\n";
+  if (scratch.keep) result.setup_log += "(kept " + places.tmp + ")\n";
   result.tmp = places.tmp;
   result.home = places.home;
   return result;
 }
 
-void expect_case(const Case& c) {
-  BLACKBOX_REQUIRE();
-  SCOPED_TRACE("case: " + c.name);
-  Result r = run_case(c);
-  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
-  ASSERT_EQ(r.failure, "") << r.setup_log;
+void expect_outputs(const Case& c, const Result& r) {
   // The placeholders of the expectations mean what they meant for the run.
-  const Places places{r.tmp, r.home};
-  EXPECT_EQ(r.out, places.expand(c.expect_stdout)) << "setup log:\n" << r.setup_log;
-  EXPECT_EQ(r.err, places.expand(c.expect_stderr));
+  EXPECT_EQ(r.out, expand(r, c.expect_stdout)) << "setup log:\n" << r.setup_log;
+  EXPECT_EQ(r.err, expand(r, c.expect_stderr));
   EXPECT_EQ(r.status, c.expect_status);
   if (c.expect_line_writes) {
     for (const std::string& w : r.out_writes)
       EXPECT_TRUE(!w.empty() && w.find('\n') == w.size() - 1) << "a write to standard output that is not one line: " << w;
   }
+}
+
+void expect_case(const Case& c) {
+  BLACKBOX_RUN(r, c);
+  expect_outputs(c, r);
+}
+
+std::string replace_all(std::string s, std::string_view from, std::string_view to) {
+  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  return s;
+}
+
+std::string expand(const Result& r, std::string s) { return expand_placeholders(std::move(s), r.tmp, r.home); }
+
+std::string normalize_streams(const std::string& s) {
+  return std::regex_replace(s, std::regex(R"((pipe|socket):\[[0-9]+\])"), "stream");
+}
+
+std::vector<std::string> inherited_fd_lines() {
+  std::vector<std::string> lines;
+  for (int fd : test_support::fds_open_across_exec())
+    lines.push_back(normalize_streams("fd " + std::to_string(fd) + " " + test_support::fd_target(fd)));
+  return lines;
+}
+
+std::string install_fake(const std::string& dir, const std::string& name, const std::string& control) {
+  const std::string path = dir + "/" + name;
+  return "mkdir -p '" + dir + "'\ncp @FAKE@ '" + path + "'\nprintf '%s' '" + control + "' > '" + path + ".control'\n";
+}
+
+Case web_case(std::string name, std::vector<std::string> argv) {
+  Case c;
+  c.name = std::move(name);
+  c.argv = std::move(argv);
+  c.home_files[".ssh/config"] = kWebConfig;
+  c.teardown = kPrintRecords;
+  return c;
+}
+
+std::vector<std::string> sshfs_args(const SshfsArgs& a) {
+  return {"sshfs", "-p", a.port, "-o", "IdentityFile=" + a.ifile + ",idmap=user,dir_cache=no", "u@web1:/", a.mount};
 }
 
 }  // namespace blackbox

@@ -25,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace blackbox {
@@ -97,12 +98,64 @@ struct Result {
 const std::string& unavailable_reason();
 
 // Runs one case. The temporary directory is removed afterwards unless the
-// environment variable HOSTMOUNT_KEEP_TMP is set.
+// environment variable HOSTMOUNT_KEEP_TMP is set. Most tests want
+// BLACKBOX_RUN or expect_case instead.
 Result run_case(const Case& c);
+
+// Checks standard output, standard error, the status and, where c asks for
+// it, the line writes of run r against the expectations of c.
+void expect_outputs(const Case& c, const Result& r);
 
 // Runs a case and checks its expectations with GoogleTest; skips the current
 // test when cases cannot run here. Call it from a TEST body.
 void expect_case(const Case& c);
+
+// s with every occurrence of from replaced by to.
+std::string replace_all(std::string s, std::string_view from, std::string_view to);
+
+// s with the placeholders replaced by what they stood for in run r.
+std::string expand(const Result& r, std::string s);
+
+// Pipe and socket names ("pipe:[123]") as "stream": they differ from run to run.
+std::string normalize_streams(const std::string& s);
+
+// The descriptors above 2 that the test process hands on across exec, as
+// the fake records them ("fd 3 /dev/null", streams normalized): the harness
+// passes them to the binary, and the binary to its children.
+std::vector<std::string> inherited_fd_lines();
+
+// --- The fake program -------------------------------------------------------
+
+// Setup lines that install the fake as dir/name, following control (lines of
+// fake_command.cpp's control commands; none: it just exits 0).
+std::string install_fake(const std::string& dir, const std::string& name, const std::string& control = "");
+
+// Setup lines that install, in place of the fake, an sshfs that only exits 0
+// and records nothing.
+inline const std::string kSilentSshfs = "printf '#!/bin/sh\\nexit 0\\n' > @BIN@/sshfs; chmod +x @BIN@/sshfs\n";
+
+// Teardown that prints every record the fakes wrote below @TMP@, each after a
+// line "== <file relative to @TMP@>".
+inline const std::string kPrintRecords =
+    "for f in \"$T\"/*/*.record; do [ -e \"$f\" ] || continue; echo \"== ${f#$T/}\"; cat \"$f\"; done";
+
+// --- The alias most command cases run with ----------------------------------
+
+inline const std::string kWebConfig = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
+inline const std::string kWebReport =
+    "Hostname:\t web1\nUser:\t\t u\nPort:\t\t 22\nIfile:\t\t ~/.ssh/id_ed25519\nMount:\t\t @HOME@/Servers/web1\n---\n";
+
+// A run of argv with kWebConfig as the user's configuration, whose teardown
+// prints the fakes' records (kPrintRecords). It installs no fake.
+Case web_case(std::string name, std::vector<std::string> argv = {"hostmount", "-e", "web"});
+
+// What sshfs is started with for web: argv[0] included, these three as given.
+struct SshfsArgs {
+  std::string port = "22";
+  std::string ifile = "~/.ssh/id_ed25519";
+  std::string mount = "@HOME@/Servers/web1";
+};
+std::vector<std::string> sshfs_args(const SshfsArgs& a = {});
 
 // The account's home for uid 0 in the real user database (usually /root).
 std::string root_home();
@@ -119,3 +172,13 @@ std::string binary_path();
     if (!::blackbox::unavailable_reason().empty())                             \
       GTEST_SKIP() << ::blackbox::unavailable_reason();                        \
   } while (0)
+
+// Runs case c as the const blackbox::Result named r, in a function that
+// returns void: skips the test where cases cannot run here, fails it where
+// the harness itself failed.
+#define BLACKBOX_RUN(r, c)                                              \
+  BLACKBOX_REQUIRE();                                                   \
+  SCOPED_TRACE("case: " + (c).name);                                    \
+  const ::blackbox::Result r = ::blackbox::run_case(c);                 \
+  if ((r).failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << (r).failure; \
+  ASSERT_EQ((r).failure, "") << (r).setup_log

@@ -9,15 +9,13 @@
 namespace {
 
 using blackbox::Case;
+using blackbox::kSilentSshfs;
 
 const std::string kConfig = "Host web\n HostName web1\n User u\n Port 2222\n IdentityFile /k\n";
 
 std::string report(const std::string& mount) {
   return "Hostname:\t web1\nUser:\t\t u\nPort:\t\t 2222\nIfile:\t\t /k\nMount:\t\t " + mount + "\n---\n";
 }
-
-// An sshfs that succeeds silently, for runs that go on to mount.
-const std::string kFakeSshfs = "printf '#!/bin/sh\\nexit 0\\n' > @BIN@/sshfs; chmod +x @BIN@/sshfs\n";
 
 Case mount_case(const std::string& name) {
   Case c;
@@ -28,22 +26,12 @@ Case mount_case(const std::string& name) {
   return c;
 }
 
-// Runs c and checks its output, status and what setup and teardown printed.
+// Runs c and checks it as expect_case does, and what setup and teardown
+// printed.
 void expect_case_and_log(const Case& c, const std::string& expect_log) {
-  BLACKBOX_REQUIRE();
-  SCOPED_TRACE("case: " + c.name);
-  blackbox::Result r = blackbox::run_case(c);
-  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
-  ASSERT_EQ(r.failure, "") << r.setup_log;
-  auto expand = [&](std::string s) {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"@HOME@", r.home}, {"@TMP@", r.tmp}})
-      for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
-    return s;
-  };
-  EXPECT_EQ(r.out, expand(c.expect_stdout));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, c.expect_status);
-  EXPECT_EQ(r.setup_log, expand(expect_log));
+  BLACKBOX_RUN(r, c);
+  blackbox::expect_outputs(c, r);
+  EXPECT_EQ(r.setup_log, blackbox::expand(r, expect_log));
 }
 
 std::string find_program(const std::string& name) {
@@ -88,7 +76,7 @@ TEST(MountState, NotMounted) {
   };
   for (const Row& row : rows) {
     Case c = mount_case(row.name);
-    c.setup = kFakeSshfs + row.setup;
+    c.setup = kSilentSshfs + row.setup;
     c.teardown = "umount -l @HOME@/Servers 2>/dev/null || true\n";
     c.expect_stdout = report("@HOME@/Servers/web1");
     blackbox::expect_case(c);
@@ -97,7 +85,7 @@ TEST(MountState, NotMounted) {
 
 TEST(MountState, CreatesTheDirectoryUnderTheUmask) {
   Case c = mount_case("fresh home");
-  c.setup = kFakeSshfs;
+  c.setup = kSilentSshfs;
   c.umask = 027;
   c.teardown = "stat -c '%a %F %n' @HOME@/Servers @HOME@/Servers/web1\n";
   c.expect_stdout = report("@HOME@/Servers/web1");
@@ -107,14 +95,14 @@ TEST(MountState, CreatesTheDirectoryUnderTheUmask) {
 TEST(MountState, FilesInTheWay) {
   {
     Case c = mount_case("regular file at the mount directory");
-    c.setup = kFakeSshfs + "mkdir -p @HOME@/Servers\necho data > @HOME@/Servers/web1\n";
+    c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers\necho data > @HOME@/Servers/web1\n";
     c.teardown = "cat @HOME@/Servers/web1\n";
     c.expect_stdout = report("@HOME@/Servers/web1");
     expect_case_and_log(c, "data\n");
   }
   {
     Case c = mount_case("regular file named Servers");
-    c.setup = kFakeSshfs + "echo data > @HOME@/Servers\n";
+    c.setup = kSilentSshfs + "echo data > @HOME@/Servers\n";
     c.teardown = "cat @HOME@/Servers\n";
     c.expect_stdout = report("@HOME@/Servers/web1") + "is_mounted() failed with not a directory\n";
     expect_case_and_log(c, "data\n");
@@ -145,7 +133,7 @@ TEST(MountState, HomeAsGiven) {
     Case c = mount_case("relative, created");
     c.env = std::vector<std::string>{"HOME=rel", "PATH=@BIN@"};
     c.cwd = "@TMP@";
-    c.setup = kFakeSshfs;
+    c.setup = kSilentSshfs;
     c.teardown = "stat -c '%F' @TMP@/rel/Servers/web1\n";
     c.expect_stdout = report("rel/Servers/web1");
     expect_case_and_log(c, "directory\n");
@@ -169,7 +157,7 @@ TEST(MountState, HomeUnsetOrEmpty) {
     c.env = env;
     c.uid = 65534;
     c.gid = 65534;
-    c.setup = kFakeSshfs;
+    c.setup = kSilentSshfs;
     c.teardown = "test ! -e /Servers || echo '/Servers was created'\n";
     c.expect_stdout = "$HOME is not defined\n" + report("/Servers/web1") +
                       "is_mounted() failed with lstat /Servers: no such file or directory\n";
@@ -186,7 +174,7 @@ TEST(MountState, StaleFuseMount) {
   if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not usable";
   Case c = mount_case("stale sshfs mount");
   // The stand-in for ssh ignores its arguments and serves SFTP locally.
-  c.setup = kFakeSshfs +
+  c.setup = kSilentSshfs +
             "mkdir -p @HOME@/Servers/web1 @TMP@/remote\n"
             "printf '#!/bin/sh\\nexec /usr/lib/openssh/sftp-server\\n' > @TMP@/fake-ssh; chmod +x @TMP@/fake-ssh\n"
             "sshfs -f -o ssh_command=@TMP@/fake-ssh x:@TMP@/remote @HOME@/Servers/web1 </dev/null >/dev/null 2>&1 &\n"
@@ -220,7 +208,7 @@ TEST(MountState, MountTableNotReadWhenTheQuickTestsAnswer) {
                   " @TOOL@ " + host + " >/dev/null\n"
                   "grep -q 'openat2(.*RESOLVE_NO_XDEV' @TMP@/trace-" + host + " && echo '" + host + ": openat2'\n"
                   "grep mountinfo @TMP@/trace-" + host + " || true\n";
-  c.setup = kFakeSshfs + "mkdir -p @HOME@/Servers/web1 @HOME@/Servers/web2\n"
+  c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers/web1 @HOME@/Servers/web2\n"
             "mount -t tmpfs none @HOME@/Servers/web1\n" + traced_run;
   c.teardown = "umount -l @HOME@/Servers/web1\n";
   c.expect_stdout = report("@HOME@/Servers/web1") + "!!! Already mounted\n";

@@ -5,15 +5,33 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-TEST(FormatLine, JoinsWithOneSpaceEvenAfterTabsAndLineFeeds) {
-  EXPECT_EQ(format_line({"---"}), "---\n");
-  EXPECT_EQ(format_line({"User:\t\t", "u"}), "User:\t\t u\n");
-  EXPECT_EQ(format_line({"Port:\t\t", ""}), "Port:\t\t \n");
-  EXPECT_EQ(format_line({"run_editor() failed with\n", "exit status 1"}), "run_editor() failed with\n exit status 1\n");
+namespace {
+
+// The one write that write_line makes for the operands.
+std::string written(std::initializer_list<std::string_view> operands) {
+  // A sequenced-packet socket keeps the boundaries of the writes.
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) return "socketpair failed";
+  write_line(fds[1], operands);
+  char buffer[256];
+  const ssize_t n = recv(fds[0], buffer, sizeof buffer, MSG_DONTWAIT);
+  close(fds[0]);
+  close(fds[1]);
+  return n < 0 ? "nothing written" : std::string(buffer, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+TEST(WriteLine, JoinsWithOneSpaceEvenAfterTabsAndLineFeeds) {
+  EXPECT_EQ(written({"---"}), "---\n");
+  EXPECT_EQ(written({"User:\t\t", "u"}), "User:\t\t u\n");
+  EXPECT_EQ(written({"Port:\t\t", ""}), "Port:\t\t \n");
+  EXPECT_EQ(written({"run_editor() failed with\n", "exit status 1"}), "run_editor() failed with\n exit status 1\n");
 }
 
 TEST(WriteLine, OneWritePerLine) {

@@ -20,3 +20,11 @@ TEST(JoinPath, SkipsEmptyPartsAndCleans) {
   EXPECT_EQ(join_path({"", ""}), "");
   EXPECT_EQ(join_path({"bin/", "sshfs"}), "bin/sshfs");
 }
+
+TEST(ParentDir, APrefixOfThePath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/b", "/a"}, {"/a", "/"},   {"/", "/"},       {"//", "/"},    {"//a", "/"}, {"/a//b///", "/a"},
+      {"a/b", "a"},   {"a", ""},     {"a/", ""},       {"", ""},       {"a/./b", "a/."}, {"../x", ".."},
+  };
+  for (auto [in, want] : cases) EXPECT_EQ(parent_dir(in), want) << in;
+}

@@ -131,16 +131,14 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
   c.name = s.id;
   c.argv = {"hostmount", "t"};
   c.home_files[".ssh/config"] = "Host t\n  HostName " + std::string(s.target) + "\n  User u\n  IdentityFile /k\n";
-  c.setup = "printf '#!/bin/sh\\nexit 0\\n' >\"$T/bin/sshfs\" && chmod +x \"$T/bin/sshfs\"\n"
+  c.setup = blackbox::kSilentSshfs +
             "mkdir -p \"$HOME_DIR/Servers\" && cd \"$HOME_DIR/Servers\"\n" +
             std::string(s.setup) + "\n";
   const std::string path = "\"$HOME_DIR/Servers/\"" + shell_quoted(s.target);
   c.teardown = "if findmnt --mountpoint " + path + " >/dev/null 2>&1; then f=0; else f=$?; fi\n" +
                "if mountpoint -q " + path + " 2>/dev/null; then m=0; else m=$?; fi\n" +
                "echo \"util-linux: findmnt $f mountpoint $m\"\n";
-  const blackbox::Result r = blackbox::run_case(c);
-  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
-  ASSERT_EQ(r.failure, "") << r.setup_log;
+  BLACKBOX_RUN(r, c);
 
   int findmnt = -1, mountpoint = -1;
   std::istringstream log(r.setup_log);

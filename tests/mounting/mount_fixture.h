@@ -1,11 +1,10 @@
-// Helpers for the mounting tests: a scratch directory, and running code in a
-// forked child (in a private mount namespace, or as another user) that
-// reports back through a string.
+// Helpers for the mounting tests: files in a scratch directory, and running
+// code in a forked child (in a private mount namespace, or as another user)
+// that reports back through a string.
 #pragma once
 
 #include <errno.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <grp.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -21,31 +20,11 @@
 #include <string>
 
 #include "common/error.h"
+#include "support/scratch_dir.h"
 
 namespace mount_fixture {
 
-// A fresh directory under /tmp (mode 0755, so other users can pass), removed
-// with its contents afterwards. Its path has no symbolic links.
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    char tmpl[] = "/tmp/hostmount-test-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) ::abort();
-    char* real = ::realpath(tmpl, nullptr);
-    path = real;
-    ::free(real);
-    ::chmod(path.c_str(), 0755);
-  }
-  ~ScratchDir() {
-    // FTW_MOUNT: never descend into something a child left mounted.
-    const auto remove_entry = [](const char* entry, const struct stat*, int, struct FTW*) {
-      ::remove(entry);
-      return 0;
-    };
-    ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using test_support::ScratchDir;
 
 inline void make_dir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
 inline void make_file(const std::string& path) { ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)); }
@@ -121,9 +100,9 @@ inline std::string mount_bind(const std::string& from, const std::string& where)
 }
 
 // "true", "false" or "error: <text>", for comparing answers as strings.
-inline std::string describe(bool answer, const MaybeError& err) {
-  if (err) return "error: " + err->text;
-  return answer ? "true" : "false";
+inline std::string describe(const Result<bool>& answer) {
+  if (answer.err) return "error: " + answer.err->text;
+  return answer.value ? "true" : "false";
 }
 
 inline ChildResult in_private_namespace(const std::function<std::string()>& body) {

@@ -10,10 +10,7 @@ namespace {
 
 using namespace mount_fixture;
 
-std::string answer(const std::string& path) {
-  MountState s = is_mounted(path);
-  return describe(s.mounted, s.err);
-}
+std::string answer(const std::string& path) { return describe(is_mounted(path)); }
 
 TEST(IsMounted, WithoutMounts) {
   ScratchDir tmp;
@@ -88,9 +85,8 @@ TEST(MountProbes, EachStepAlone) {
     };
     std::string out;
     for (const char* dir : {"tmpfs", "bind", "plain"}) {
-      MountTableAnswer table = mount_table_lists(tmp / dir);
       out += std::string(dir) + ": " + name(probe_no_xdev(tmp.path, dir)) + " " +
-             name(probe_device(tmp / dir, tmp.path)) + " " + describe(table.listed, table.err) + "\n";
+             name(probe_device(tmp / dir, tmp.path)) + " " + describe(mount_table_lists(tmp / dir)) + "\n";
     }
     out += std::string("missing parent: ") + name(probe_no_xdev(tmp / "nowhere", "x")) + " " +
            name(probe_device(tmp / "nowhere/x", tmp / "nowhere")) + "\n";

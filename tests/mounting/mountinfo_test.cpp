@@ -42,10 +42,8 @@ TEST(DecodeMountPoint, RejectsMalformedLines) {
 
 TEST(MountTableLists, RootButNotAPlainDirectory) {
   ScratchDir tmp;
-  MountTableAnswer root = mount_table_lists("/");
-  EXPECT_EQ(describe(root.listed, root.err), "true");
-  MountTableAnswer plain = mount_table_lists(tmp.path);
-  EXPECT_EQ(describe(plain.listed, plain.err), "false");
+  EXPECT_EQ(describe(mount_table_lists("/")), "true");
+  EXPECT_EQ(describe(mount_table_lists(tmp.path)), "false");
 }
 
 // The kernel escapes these bytes in the table; the scan must see through it.
@@ -57,13 +55,10 @@ TEST(MountTableLists, MountPointsWithEscapedBytes) {
     std::string out;
     for (const std::string& name : names) {
       if (std::string failed = mount_bind(tmp.path, tmp / name); !failed.empty()) return failed;
-      MountTableAnswer a = mount_table_lists(tmp / name);
-      out += describe(a.listed, a.err) + ";";
+      out += describe(mount_table_lists(tmp / name)) + ";";
     }
     // Only the exact path: neither its parent nor a longer name matches.
-    MountTableAnswer parent = mount_table_lists(tmp.path);
-    MountTableAnswer longer = mount_table_lists(tmp / "with space2");
-    return out + describe(parent.listed, parent.err) + ";" + describe(longer.listed, longer.err);
+    return out + describe(mount_table_lists(tmp.path)) + ";" + describe(mount_table_lists(tmp / "with space2"));
   });
   SKIP_IF_CHILD_SKIPPED(r);
   EXPECT_EQ(r.out, "true;true;true;true;false;false");

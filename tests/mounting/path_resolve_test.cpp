@@ -9,8 +9,8 @@ namespace {
 using namespace mount_fixture;
 
 std::string resolved(const std::string& path) {
-  ResolvedPath r = resolve_path(path);
-  return r.err ? "error: " + r.err->text : r.path;
+  const Result<std::string> r = resolve_path(path);
+  return r.err ? "error: " + r.err->text : r.value;
 }
 
 TEST(ResolvePath, CleansAndFollowsLinks) {

@@ -1,48 +1,27 @@
+// Running programs, and the PATH search and environment that it uses.
 #include "mounting/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "mounting/environment.h"
+#include "mounting/program_search.h"
+#include "support/descriptors.h"
+#include "support/scratch_dir.h"
+
 namespace {
 
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-// A temporary directory, removed with everything in it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/hostmount-process-XXXXXX";
-    path = ::mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempDir() {
-    if (!path.empty()) ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-  }
-  std::string operator/(const std::string& rel) const { return path + "/" + rel; }
-};
-
-void write_file(const std::string& path, const std::string& content, mode_t mode) {
-  std::ofstream(path, std::ios::binary) << content;
-  ::chmod(path.c_str(), mode);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
+using test_support::ScratchDir;
 
 // Sets an environment variable for the life of the object.
 struct ScopedEnv {
@@ -66,13 +45,11 @@ struct ScopedCwd {
 };
 
 TEST(FindProgram, SearchesPathEntriesInOrder) {
-  TempDir t;
-  ASSERT_FALSE(t.path.empty());
-  for (const char* dir : {"empty", "isdir", "isdir/sshfs", "plain", "exec", "later", "link", "dangling"})
-    ::mkdir((t / dir).c_str(), 0755);
-  write_file(t / "plain/sshfs", "#!/bin/sh\n", 0644);
-  write_file(t / "exec/sshfs", "#!/bin/sh\n", 0755);
-  write_file(t / "later/sshfs", "#!/bin/sh\n", 0755);
+  ScratchDir t("process");
+  for (const char* dir : {"empty", "isdir/sshfs", "link", "dangling"}) t.mkdir(dir);
+  t.write("plain/sshfs", "#!/bin/sh\n", 0644);
+  t.write("exec/sshfs", "#!/bin/sh\n", 0755);
+  t.write("later/sshfs", "#!/bin/sh\n", 0755);
   ASSERT_EQ(::symlink("../exec/sshfs", (t / "link/sshfs").c_str()), 0);
   ASSERT_EQ(::symlink("../nothing", (t / "dangling/sshfs").c_str()), 0);
 
@@ -110,8 +87,8 @@ TEST(FindProgram, SearchesPathEntriesInOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE("PATH=" + row.path.value_or("(unset)") + " cwd=" + row.cwd);
     ScopedCwd cwd(t / row.cwd);
-    ProgramPath got = find_program("sshfs", row.path ? row.path->c_str() : nullptr);
-    EXPECT_EQ(got.path, row.found.empty() ? "" : t / row.found);
+    const Result<std::string> got = find_program("sshfs", row.path ? row.path->c_str() : nullptr);
+    EXPECT_EQ(got.value, row.found.empty() ? "" : t / row.found);
     EXPECT_EQ(got.err ? got.err->text : "", row.error);
   }
 }
@@ -133,16 +110,15 @@ TEST(DedupEnvironment, KeepsTheLastEntryOfANameAtItsPlace) {
 // A directory of scripts put on PATH, with the working directory inside it.
 class RunProgram : public ::testing::Test {
  protected:
-  TempDir t;
+  ScratchDir t{"process"};
   std::optional<ScopedEnv> path;
   std::optional<ScopedCwd> cwd;
 
   void SetUp() override {
-    ASSERT_FALSE(t.path.empty());
     path.emplace("PATH", t.path.c_str());
     cwd.emplace(t.path);
   }
-  void script(const std::string& name, const std::string& body) { write_file(t / name, "#!/bin/sh\n" + body, 0755); }
+  void script(const std::string& name, const std::string& body) { t.write(name, "#!/bin/sh\n" + body, 0755); }
   std::string run(const std::string& name, const std::vector<std::string>& args = {}) {
     MaybeError err = run_program(name, args);
     return err ? err->text : "ok";
@@ -155,10 +131,10 @@ TEST_F(RunProgram, ErrorTexts) {
   script("big", "exit 255\n");
   script("killed", "kill -KILL $$\n");
   script("terminated", "kill -TERM $$\n");
-  write_file(t / "garbage", std::string("\x01\x02\x03 not a program\n", 19), 0755);
-  write_file(t / "interpreter", "#!/bin/sh\n", 0644);
-  write_file(t / "bad_interpreter", "#!" + t.path + "/interpreter\n", 0755);
-  write_file(t / "no_interpreter", "#!" + t.path + "/missing\n", 0755);
+  t.write("garbage", std::string("\x01\x02\x03 not a program\n", 19), 0755);
+  t.write("interpreter", "#!/bin/sh\n", 0644);
+  t.write("bad_interpreter", "#!" + t.path + "/interpreter\n", 0755);
+  t.write("no_interpreter", "#!" + t.path + "/missing\n", 0755);
 
   EXPECT_EQ(run("ok"), "ok");
   EXPECT_EQ(run("fails"), "exit status 3");
@@ -203,20 +179,13 @@ TEST_F(RunProgram, ArgumentsArriveUnchanged) {
   EXPECT_EQ(read_file(t / "args.record"), "[-p]\n[]\n[a b]\n[~/x]\n[two\nlines]\n[*]\n");
 }
 
-std::string fd_target(int fd) {
-  char buf[4096];
-  ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
-  return n < 0 ? "" : std::string(buf, static_cast<size_t>(n));
-}
+using test_support::fd_target;
 
 // Descriptors above 2 that this test process itself was given open across
 // exec: they pass through to the child, which is not the runner's doing.
 std::string inherited_fds() {
   std::string out;
-  for (int fd = 3; fd < 1024; ++fd) {
-    int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0 && !(flags & FD_CLOEXEC)) out += std::to_string(fd) + " " + fd_target(fd) + "\n";
-  }
+  for (int fd : test_support::fds_open_across_exec()) out += std::to_string(fd) + " " + fd_target(fd) + "\n";
   return out;
 }
 

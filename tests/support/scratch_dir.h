@@ -1,0 +1,95 @@
+// A fresh directory under /tmp for one test, removed with everything in it
+// when the object goes, and small helpers for the files tests put there.
+#pragma once
+
+#include <errno.h>
+#include <ftw.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+// Removes path and everything below it, never following a link and never
+// descending into something mounted inside the tree (a test may leave a
+// mount behind).
+inline void remove_tree(const std::string& path) {
+  const auto remove_entry = [](const char* entry, const struct stat*, int, struct FTW*) {
+    ::remove(entry);
+    return 0;
+  };
+  ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
+
+// The whole content of a file; "" when it cannot be read.
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Creates every missing directory above path (mode 0755).
+inline void make_parents(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    ::mkdir(path.substr(0, slash).c_str(), 0755);
+}
+
+// Writes content to path, creating the directories above it, and gives the
+// file mode whatever the umask; false when it could not be written.
+inline bool write_file(const std::string& path, std::string_view content, mode_t mode = 0644) {
+  make_parents(path);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  out.close();
+  return static_cast<bool>(out) && ::chmod(path.c_str(), mode) == 0;
+}
+
+// The directory is /tmp/hostmount-<name>-XXXXXX with the links in its path
+// resolved, mode 0755 so that a test running as another user can pass
+// through it. A test without one cannot go on safely, so failing to make it
+// ends the process.
+struct ScratchDir {
+  explicit ScratchDir(std::string_view name = "test") {
+    std::string pattern = "/tmp/hostmount-" + std::string(name) + "-XXXXXX";
+    char* real = ::mkdtemp(pattern.data()) ? ::realpath(pattern.c_str(), nullptr) : nullptr;
+    if (real == nullptr) {
+      ::fprintf(stderr, "cannot make a scratch directory %s: %s\n", pattern.c_str(), ::strerror(errno));
+      ::abort();
+    }
+    path = real;
+    ::free(real);
+    ::chmod(path.c_str(), 0755);
+  }
+  ~ScratchDir() {
+    if (!keep) remove_tree(path);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  std::string operator/(std::string_view relative) const { return path + "/" + std::string(relative); }
+
+  // Writes a file below the directory (see write_file) and returns its path.
+  std::string write(std::string_view relative, std::string_view content, mode_t mode = 0644) const {
+    const std::string file = *this / relative;
+    write_file(file, content, mode);
+    return file;
+  }
+  // Makes a directory below this one, with its parents, and returns its path.
+  std::string mkdir(std::string_view relative) const {
+    const std::string dir = *this / relative;
+    make_parents(dir + "/");
+    return dir;
+  }
+
+  std::string path;
+  bool keep = false;  // leave the directory in place, for a look after the test
+};
+
+}  // namespace test_support
