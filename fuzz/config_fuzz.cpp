@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host_settings/lookup.h"
+#include "host_settings/resolve_settings.h"
 #include "reference_config.h"
 
 namespace {
@@ -98,13 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadLimits limits;
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;
-    bool failed = false;
-    check(resolve_settings(paths, alias, kKeywords, failed, limits) == expected);
-    check(failed == reference.failed);
+    const Result<std::vector<std::string>> all = resolve_settings(paths, alias, kKeywords, limits);
+    check(all.err.has_value() == reference.failed);
+    if (!all.err) check(all.value == expected);
     // One keyword alone reads the same.
     for (size_t i = 0; i < kKeywords.size(); i += 5) {
-      check(resolve_settings(paths, alias, {kKeywords[i]}, failed, limits).at(0) == expected[i]);
-      check(failed == reference.failed);
+      const Result<std::vector<std::string>> one = resolve_settings(paths, alias, {kKeywords[i]}, limits);
+      check(one.err.has_value() == reference.failed);
+      if (!one.err) check(one.value.at(0) == expected[i]);
     }
   }
   if (!reference.failed) check(!expected[3].empty());

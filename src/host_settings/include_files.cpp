@@ -5,7 +5,12 @@
 
 #include "common/path.h"
 
+namespace {
+
+// A system file's path, cleaned, begins with "/etc/ssh" (a plain prefix).
 bool is_system_file(std::string_view path) { return clean_path(path).starts_with("/etc/ssh"); }
+
+}  // namespace
 
 std::string include_pattern(std::string_view piece, std::string_view including_file, std::string_view home) {
   if (piece.starts_with('/')) return std::string(piece);
@@ -30,7 +35,7 @@ MaybeError included_files(std::string_view value, std::string_view including_fil
     }
     matches.clear();
     if (MaybeError err = expand_include_pattern(pattern, listings, matches))
-      return Error{std::string(including_file) + ": Include: " + err->text};
+      return operation_error("", including_file, "Include: " + err->text);
     for (std::string& path : matches)
       if (seen.insert(path).second) out.push_back({std::move(path), true});
   }

@@ -12,11 +12,9 @@
 // file are at level 0.
 inline constexpr int kMaxIncludeLevel = 5;
 
-// A system file's path, cleaned, begins with "/etc/ssh" (a plain prefix).
-bool is_system_file(std::string_view path);
-
 // The pattern an Include piece names: unchanged when it begins with "/",
-// else below /etc/ssh for a system file and below <home>/.ssh otherwise.
+// else below /etc/ssh for a system file (its path, cleaned, begins with
+// "/etc/ssh") and below <home>/.ssh otherwise.
 std::string include_pattern(std::string_view piece, std::string_view including_file, std::string_view home);
 
 struct IncludedFile {

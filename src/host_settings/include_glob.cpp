@@ -145,6 +145,8 @@ std::string_view ascii_prefix(const ElementPattern& e) {
   return std::string_view(e.text).substr(0, n);
 }
 
+// Not join_path: the result is not cleaned, since a ".." that the pattern
+// names must be looked up as written (below a link it leads elsewhere).
 std::string join(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (dir.back() == '/') return dir + std::string(name);

@@ -90,7 +90,7 @@ Result<bool> mount_table_lists(const std::string& path) {
     if (end == std::string_view::npos) end = text.size();
     ++number;
     const std::optional<std::string> mount_point = decode_mount_point(text.substr(start, end - start));
-    if (!mount_point) return Error{"parse " + table.value.name + ": malformed line " + std::to_string(number)};
+    if (!mount_point) return operation_error("parse", table.value.name, "malformed line " + std::to_string(number));
     if (*mount_point == path) return true;
     start = end + 1;
   }
