@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host_settings/host_line.h"
 #include "host_settings/host_pattern.h"
 #include "reference_pattern.h"
 
@@ -29,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view alias = nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
   const PreparedAlias prepared = prepare_alias(alias);
 
-  const bool whole = host_pattern_matches(patterns, alias);
-  check(whole == host_pattern_matches(patterns, prepared));
+  const bool whole = host_pattern_matches(patterns, prepared);
   // Without the comparison of bytes that ASCII aliases take first.
   PreparedAlias general = prepared;
   general.ascii = false;

@@ -22,6 +22,7 @@
 
 #include "common/path.h"
 #include "common/utf8.h"
+#include "host_settings/file_name_pattern.h"
 #include "host_settings/include_glob.h"
 
 namespace {
@@ -193,10 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view element = piece.substr(0, piece.find('/'));
     std::string name(input.substr(nul + 1));
     std::replace(name.begin(), name.end(), '/', '_');
-    const std::optional<bool> got = file_name_matches(element, name);
+    ElementPattern compiled;
+    const bool well_formed = compile_element(element, compiled);
     const std::optional<std::vector<Item>> items = compile(element);
-    check(got.has_value() == items.has_value());
-    if (got) check(*got == items_match(*items, characters(name)));
+    check(well_formed == items.has_value());
+    if (well_formed) check(element_matches(compiled, name) == items_match(*items, characters(name)));
   }
 
   // The whole pattern on the tree; it must not leave the scratch directory.
@@ -206,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> elements = split(relative);
 
   std::vector<std::string> matches;
-  const MaybeError err = expand_include_pattern(pattern, matches);
+  DirectoryListings listings;
+  const MaybeError err = expand_include_pattern(pattern, listings, matches);
   bool malformed = false;
   for (std::string_view element : elements) malformed = malformed || (special(element) && !compile(element));
   check(err.has_value() == malformed);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "mounting/mountinfo.h"
+#include "mounting/mountinfo_line.h"
 
 namespace {
 

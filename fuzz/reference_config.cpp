@@ -123,7 +123,8 @@ struct Loader {
       std::string pattern = piece;
       if (piece[0] != '/')
         pattern = clean_path(path).starts_with("/etc/ssh") ? join_path({"/etc/ssh", piece}) : join_path({home, ".ssh", piece});
-      if (expand_include_pattern(pattern, paths)) return false;
+      DirectoryListings listings;
+      if (expand_include_pattern(pattern, listings, paths)) return false;
     }
     std::vector<std::string> seen;
     for (const std::string& p : paths) {

@@ -85,6 +85,9 @@ std::u32string decode_utf8_all(std::string_view s) {
 
 bool is_ascii(std::string_view s) { return skip_ascii(s, 0) == s.size(); }
 
+namespace {
+
+// The size of s once every invalid byte is replaced by U+FFFD (three bytes).
 size_t decoded_size(std::string_view s) {
   size_t size = s.size();
   for (size_t pos = skip_ascii(s, 0); pos < s.size(); pos = skip_ascii(s, pos)) {
@@ -94,6 +97,8 @@ size_t decoded_size(std::string_view s) {
   }
   return size;
 }
+
+}  // namespace
 
 std::string sanitize_utf8(std::string_view s) {
   size_t pos = skip_ascii(s, 0);

@@ -31,9 +31,6 @@ std::u32string decode_utf8_all(std::string_view s);
 // Whether every byte of s is below 0x80.
 bool is_ascii(std::string_view s);
 
-// The size of s once every invalid byte is replaced by U+FFFD (three bytes).
-size_t decoded_size(std::string_view s);
-
 // Replaces every byte that is not part of a valid sequence by U+FFFD.
 std::string sanitize_utf8(std::string_view s);
 

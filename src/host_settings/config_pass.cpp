@@ -5,7 +5,7 @@
 
 #include "common/utf8.h"
 #include "host_settings/config_line.h"
-#include "host_settings/host_pattern.h"
+#include "host_settings/host_line.h"
 #include "host_settings/include_files.h"
 #include "host_settings/line_reader.h"
 

@@ -10,50 +10,18 @@
 
 namespace {
 
-struct NameRow {
-  std::string pattern, name;
-  bool matches;
-};
-
-TEST(IncludeGlob, NamePatterns) {
-  const NameRow rows[] = {
-      {"*", "a", true},
-      {"*", ".hidden", true},
-      {"*.conf", "x.conf", true},
-      {"*.conf", "x.conf.bak", false},
-      {"a*b*c", "abbbc", true},
-      {"a*b*c", "acb", false},
-      {"?", "a", true},
-      {"?", "", false},
-      {"?", "ab", false},
-      {"?", "\xC3\xA9", true},
-      {"[abc]", "b", true},
-      {"[abc]", "d", false},
-      {"[a-c]x", "bx", true},
-      {"[^a-c]", "d", true},
-      {"[^a-c]", "b", false},
-      {"[\\]]", "]", true},
-      {"[\\-]", "-", true},
-      {"[a\\-z]", "m", false},
-      {"[\xC3\xA0-\xC3\xBF]", "\xC3\xA9", true},
-      {"\\*", "*", true},
-      {"\\*", "a", false},
-      {"\\a", "a", true},
-      {"a]", "a]", true},
-      {"-", "-", true},
-  };
-  for (const NameRow& row : rows)
-    EXPECT_EQ(file_name_matches(row.pattern, row.name), std::optional<bool>(row.matches))
-        << "pattern \"" << row.pattern << "\" name \"" << row.name << "\"";
+// An expansion with listings of its own.
+MaybeError expand(std::string_view pattern, std::vector<std::string>& matches) {
+  DirectoryListings listings;
+  return expand_include_pattern(pattern, listings, matches);
 }
 
 TEST(IncludeGlob, MalformedPatterns) {
   for (const std::string pattern : {"[", "[a", "[]", "[]a]", "[^]", "[-a]", "[a-]", "[a-b-c]", "[\\", "a\\", "[a-\\"}) {
-    EXPECT_EQ(file_name_matches(pattern, "a"), std::nullopt) << pattern;
     std::vector<std::string> matches;
     // Malformed even where no directory exists to match in.
-    EXPECT_TRUE(expand_include_pattern("/nonexistent/" + pattern, matches)) << pattern;
-    EXPECT_TRUE(expand_include_pattern("/nonexistent/" + pattern + "/x*", matches)) << pattern;
+    EXPECT_TRUE(expand("/nonexistent/" + pattern, matches)) << pattern;
+    EXPECT_TRUE(expand("/nonexistent/" + pattern + "/x*", matches)) << pattern;
   }
 }
 
@@ -98,7 +66,7 @@ TEST(IncludeGlob, Expansion) {
   };
   for (const Row& row : rows) {
     std::vector<std::string> matches;
-    EXPECT_FALSE(expand_include_pattern(row.pattern, matches)) << row.pattern;
+    EXPECT_FALSE(expand(row.pattern, matches)) << row.pattern;
     EXPECT_EQ(matches, row.expected) << row.pattern;
   }
 }
@@ -114,7 +82,7 @@ TEST(IncludeGlob, EachDirectoryListedOnce) {
   EXPECT_FALSE(expand_include_pattern(t.path("d/?"), listings, matches));
   EXPECT_EQ(matches, (std::vector<std::string>{t.path("d/a"), t.path("d/a")})) << "the first listing serves";
   matches.clear();
-  EXPECT_FALSE(expand_include_pattern(t.path("d/?"), matches));
+  EXPECT_FALSE(expand(t.path("d/?"), matches));
   EXPECT_EQ(matches, (std::vector<std::string>{t.path("d/a"), t.path("d/b")}));
 }
 
@@ -125,8 +93,8 @@ TEST(IncludeGlob, LinksAndRelativePatterns) {
   ASSERT_EQ(::symlink("nowhere", t.path("dir/dangling").c_str()), 0);
   std::vector<std::string> matches;
   // Something exists there, even if it leads nowhere: reading it fails later.
-  EXPECT_FALSE(expand_include_pattern(t.path("dir/dangling"), matches));
-  EXPECT_FALSE(expand_include_pattern(t.path("dir/d*"), matches));
+  EXPECT_FALSE(expand(t.path("dir/dangling"), matches));
+  EXPECT_FALSE(expand(t.path("dir/d*"), matches));
   EXPECT_EQ(matches, (std::vector<std::string>{t.path("dir/dangling"), t.path("dir/dangling")}));
 
   // A relative pattern is taken from the working directory.
@@ -134,8 +102,8 @@ TEST(IncludeGlob, LinksAndRelativePatterns) {
   ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
   ASSERT_EQ(::chdir(t.root().c_str()), 0);
   matches.clear();
-  EXPECT_FALSE(expand_include_pattern("dir/?", matches));
-  EXPECT_FALSE(expand_include_pattern("*/a", matches));
+  EXPECT_FALSE(expand("dir/?", matches));
+  EXPECT_FALSE(expand("*/a", matches));
   ASSERT_EQ(::chdir(cwd), 0);
   EXPECT_EQ(matches, (std::vector<std::string>{"dir/a", "dir/a"}));
 }
