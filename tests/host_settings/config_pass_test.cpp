@@ -135,7 +135,9 @@ TEST_F(Pass, UnreadableFilesFail) {
 }
 
 TEST_F(Pass, PermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root reads files whatever their permissions (the black-box fault cases run this as an "
+                    "unprivileged uid)";
   t.write("home/.ssh/config", "User u\n");
   ASSERT_EQ(::chmod(t.path("home/.ssh/config").c_str(), 0), 0);
   EXPECT_TRUE(fails());
