@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host_settings/resolve_settings.h"
+#include "host_settings/lookup.h"
 #include "reference_config.h"
 
 namespace {

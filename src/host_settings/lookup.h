@@ -3,6 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "host_settings/config_pass.h"
 
 // The value of `keyword` for `alias`, or "" when there is no usable value.
 // The first call for an alias finds the four settings the program asks
@@ -10,3 +15,12 @@
 // keeps them; any other keyword or alias takes a pass of its own. A load
 // failure holds for the rest of the process.
 std::string lookup_setting(const std::string& alias, const std::string& keyword);
+
+// The search behind lookup_setting, with the files given (lookup_setting
+// gives <home>/.ssh/config and /etc/ssh/ssh_config), in one pass for all
+// the keywords: the user file's value if it gives one, else the system
+// file's, validated ("" when invalid); else the built-in default. A load
+// failure gives its error instead.
+Result<std::vector<std::string>> resolve_settings(const ConfigPaths& paths, std::string_view alias,
+                                                  const std::vector<std::string>& keywords,
+                                                  const LoadLimits& limits = {});

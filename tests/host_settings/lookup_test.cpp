@@ -1,6 +1,6 @@
 // A lookup's result: the user file, then the system file, validation and
 // defaults; and the value rules.
-#include "host_settings/resolve_settings.h"
+#include "host_settings/lookup.h"
 
 #include <gtest/gtest.h>
 
