@@ -348,7 +348,7 @@ Result run_case(const Case& c) {
   Result result;
   test_support::ScratchDir scratch("case");
   scratch.keep = ::getenv("HOSTMOUNT_KEEP_TMP") != nullptr;
-  Places places{scratch.path, ""};
+  Places places{scratch.path(), ""};
   for (const char* dir : {"home", "etc_ssh", "bin"}) scratch.mkdir(dir);
   for (const auto& [from, to] : {std::pair{binary_path(), kToolCopy}, std::pair{std::string(FAKE_COMMAND), kFakeCopy}}) {
     if (!copy_executable(from, places.tmp + to)) {
