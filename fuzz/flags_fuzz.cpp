@@ -6,7 +6,6 @@
 // forms, and quoting any argument gives a literal of printable characters
 // that unquotes to the very same bytes.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +13,10 @@
 #include "cli/flag_parser.h"
 #include "cli/quote.h"
 #include "common/utf8.h"
+#include "fuzz_util.h"
 #include "go_unquote.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // Outside escapes, the literal holds only printable, valid UTF-8 characters.
 bool only_printable_outside_escapes(std::string_view literal) {

@@ -8,13 +8,10 @@
 // invalid byte): whether a pattern is malformed, whether a name matches,
 // and, on the tree, that the expansion gives exactly the matching paths,
 // each once, in byte order within each directory.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +19,10 @@
 
 #include "common/path.h"
 #include "common/utf8.h"
+#include "fuzz_util.h"
 #include "host_settings/include_glob.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The scratch tree: directories end in "/".
 const char* const kTree[] = {"a", "b.conf", ".hidden", "sp ace", "[x]", "st*r", "\xff", "\xc3\xa9", "sub/", "sub/x",
@@ -162,24 +156,14 @@ std::vector<std::string_view> split(std::string_view path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]] char*** argv) {
-  const char* tmp = ::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostmount-fuzz-glob-XXXXXX";
-  check(::mkdtemp(dir.data()) != nullptr);
-  scratch = dir;
+  scratch = make_scratch_dir("glob");
   for (std::string_view entry : kTree) {
     const std::string path = scratch + "/" + std::string(entry);
-    if (entry.ends_with('/')) {
+    if (entry.ends_with('/'))
       check(::mkdir(path.c_str(), 0700) == 0);
-    } else {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-      check(fd >= 0);
-      ::close(fd);
-    }
+    else
+      write_file(path, "");
   }
-  std::atexit([] {
-    for (size_t i = std::size(kTree); i-- > 0;) ::remove((scratch + "/" + kTree[i]).c_str());
-    ::rmdir(scratch.c_str());
-  });
   return 0;
 }
 
