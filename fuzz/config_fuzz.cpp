@@ -13,8 +13,6 @@
 // CR LF pairs and multi-byte characters straddle every edge. The streaming
 // reader never fails abnormally, and agrees with the reference on whether
 // the load fails and on each value.
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_util.h"
 #include "host_settings/lookup.h"
 #include "reference_config.h"
 
@@ -34,34 +33,13 @@ const std::vector<std::string> kKeywords = {"HostName", "User",    "Port",      
                                             "BatchMode", "Include", "Host",         "",             "\xC3\xA9",
                                             "\xEF\xBF\xBD", "K\xE2\x84\xAA"};
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
 std::string scratch;  // the home: <scratch>/.ssh holds the files
-
-void write_file(const std::string& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  check(fd >= 0);
-  check(::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()));
-  ::close(fd);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]] char*** argv) {
-  const char* tmp = ::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostmount-fuzz-config-XXXXXX";
-  check(::mkdtemp(dir.data()) != nullptr);
-  scratch = dir;
+  scratch = make_scratch_dir("config");
   check(::mkdir((scratch + "/.ssh").c_str(), 0700) == 0);
-  std::atexit([] {
-    for (size_t i = 0; i < kIncludedFiles; ++i) ::unlink((scratch + "/.ssh/i" + std::to_string(i)).c_str());
-    ::unlink((scratch + "/.ssh/config").c_str());
-    ::unlink((scratch + "/second").c_str());
-    ::rmdir((scratch + "/.ssh").c_str());
-    ::rmdir(scratch.c_str());
-  });
   return 0;
 }
 

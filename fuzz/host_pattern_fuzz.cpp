@@ -8,20 +8,12 @@
 // without its byte comparison for ASCII aliases, and so does the Host line
 // rule (a plain pattern matches, no negated one does).
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_util.h"
 #include "host_settings/host_line.h"
 #include "host_settings/host_pattern.h"
 #include "reference_pattern.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

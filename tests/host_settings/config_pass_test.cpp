@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host_settings/temp_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 const size_t kBufferSizes[] = {64 * 1024, 1, 2, 3, 5, 7, 13};
 
 struct Pass : ::testing::Test {
-  TempTree t;
+  test_support::ScratchDir t;
   // The user file is <root>/home/.ssh/config, the system file <root>/etc/ssh_config.
   ConfigPaths paths() const { return {t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}; }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host_settings/temp_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(IncludeFiles, BaseDirectory) {
 }
 
 TEST(IncludeFiles, PiecesInOrderEachPathOnce) {
-  TempTree t;
+  test_support::ScratchDir t;
   t.write("home/.ssh/d/b", "");
   t.write("home/.ssh/d/a", "");
   const std::string home = t.path("home"), ssh = home + "/.ssh/";

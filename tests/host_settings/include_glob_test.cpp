@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host_settings/temp_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -26,8 +26,7 @@ TEST(IncludeGlob, MalformedPatterns) {
 }
 
 TEST(IncludeGlob, Expansion) {
-  TempTree t;
-  ASSERT_FALSE(t.root().empty());
+  test_support::ScratchDir t;
   t.write("conf.d/b.conf", "");
   t.write("conf.d/a.conf", "");
   t.write("conf.d/.hidden", "");
@@ -38,7 +37,7 @@ TEST(IncludeGlob, Expansion) {
   t.write("d2/x", "");
   t.write("d3/y", "");
   t.write("star*", "");
-  const std::string r = t.root();
+  const std::string r = t.path();
   struct Row {
     std::string pattern;
     std::vector<std::string> expected;
@@ -72,8 +71,7 @@ TEST(IncludeGlob, Expansion) {
 }
 
 TEST(IncludeGlob, EachDirectoryListedOnce) {
-  TempTree t;
-  ASSERT_FALSE(t.root().empty());
+  test_support::ScratchDir t;
   t.write("d/a", "");
   DirectoryListings listings;
   std::vector<std::string> matches;
@@ -87,8 +85,7 @@ TEST(IncludeGlob, EachDirectoryListedOnce) {
 }
 
 TEST(IncludeGlob, LinksAndRelativePatterns) {
-  TempTree t;
-  ASSERT_FALSE(t.root().empty());
+  test_support::ScratchDir t;
   t.write("dir/a", "");
   ASSERT_EQ(::symlink("nowhere", t.path("dir/dangling").c_str()), 0);
   std::vector<std::string> matches;
@@ -100,7 +97,7 @@ TEST(IncludeGlob, LinksAndRelativePatterns) {
   // A relative pattern is taken from the working directory.
   char cwd[4096];
   ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
-  ASSERT_EQ(::chdir(t.root().c_str()), 0);
+  ASSERT_EQ(::chdir(t.path().c_str()), 0);
   matches.clear();
   EXPECT_FALSE(expand("dir/?", matches));
   EXPECT_FALSE(expand("*/a", matches));

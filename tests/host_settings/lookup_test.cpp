@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host_settings/setting_rules.h"
-#include "host_settings/temp_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(ResolveSettings, UserThenSystemThenDefault) {
       {"keyword asked for in any case", "hostname h\n", std::nullopt, "HOSTNAME", "h"},
   };
   for (const Row& row : rows) {
-    TempTree t;
+    test_support::ScratchDir t;
     if (row.user) t.write("home/.ssh/config", *row.user);
     if (row.system) t.write("etc/ssh_config", *row.system);
     const Result<std::vector<std::string>> values = resolve_settings(
@@ -45,7 +45,7 @@ TEST(ResolveSettings, UserThenSystemThenDefault) {
 }
 
 TEST(ResolveSettings, LoadFailureGivesNoValues) {
-  TempTree t;
+  test_support::ScratchDir t;
   t.write("home/.ssh/config", "Port 1\nHostName h\n");
   t.write("etc/ssh_config", "Match all\n");
   const Result<std::vector<std::string>> values =
