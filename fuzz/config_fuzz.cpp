@@ -13,8 +13,6 @@
 // CR LF pairs and multi-byte characters straddle every edge. The streaming
 // reader never fails abnormally, and agrees with the reference on whether
 // the load fails and on each value.
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_util.h"
 #include "host_settings/lookup.h"
 #include "reference_config.h"
 
@@ -34,34 +33,13 @@ const std::vector<std::string> kKeywords = {"HostName", "User",    "Port",      
                                             "BatchMode", "Include", "Host",         "",             "\xC3\xA9",
                                             "\xEF\xBF\xBD", "K\xE2\x84\xAA"};
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
 std::string scratch;  // the home: <scratch>/.ssh holds the files
-
-void write_file(const std::string& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  check(fd >= 0);
-  check(::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()));
-  ::close(fd);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]] char*** argv) {
-  const char* tmp = ::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostmount-fuzz-config-XXXXXX";
-  check(::mkdtemp(dir.data()) != nullptr);
-  scratch = dir;
+  scratch = make_scratch_dir("config");
   check(::mkdir((scratch + "/.ssh").c_str(), 0700) == 0);
-  std::atexit([] {
-    for (size_t i = 0; i < kIncludedFiles; ++i) ::unlink((scratch + "/.ssh/i" + std::to_string(i)).c_str());
-    ::unlink((scratch + "/.ssh/config").c_str());
-    ::unlink((scratch + "/second").c_str());
-    ::rmdir((scratch + "/.ssh").c_str());
-    ::rmdir(scratch.c_str());
-  });
   return 0;
 }
 
@@ -98,13 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadLimits limits;
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;
-    bool failed = false;
-    check(resolve_settings(paths, alias, kKeywords, failed, limits) == expected);
-    check(failed == reference.failed);
+    const Result<std::vector<std::string>> all = resolve_settings(paths, alias, kKeywords, limits);
+    check(all.err.has_value() == reference.failed);
+    if (!all.err) check(all.value == expected);
     // One keyword alone reads the same.
     for (size_t i = 0; i < kKeywords.size(); i += 5) {
-      check(resolve_settings(paths, alias, {kKeywords[i]}, failed, limits).at(0) == expected[i]);
-      check(failed == reference.failed);
+      const Result<std::vector<std::string>> one = resolve_settings(paths, alias, {kKeywords[i]}, limits);
+      check(one.err.has_value() == reference.failed);
+      if (!one.err) check(one.value.at(0) == expected[i]);
     }
   }
   if (!reference.failed) check(!expected[3].empty());

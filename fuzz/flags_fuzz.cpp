@@ -6,32 +6,29 @@
 // forms, and quoting any argument gives a literal of printable characters
 // that unquotes to the very same bytes.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/flag_parser.h"
 #include "cli/quote.h"
-#include "common/utf8.h"
+#include "fuzz_util.h"
 #include "go_unquote.h"
+#include "reference_unicode.h"
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// Outside escapes, the literal holds only printable, valid UTF-8 characters.
+// The literal is valid UTF-8 and, outside escapes, holds only printable
+// characters. Only this way round: what the C library counts printable (of
+// a Unicode newer than the quoting's 15.0, say) need not come unescaped.
 bool only_printable_outside_escapes(std::string_view literal) {
-  for (size_t pos = 1; pos + 1 < literal.size();) {
-    if (literal[pos] == '\\') {
-      pos += 2;
-      continue;
-    }
-    const Utf8Char c = decode_utf8(literal, pos);
-    if (!c.valid || !is_printable(c.code_point)) return false;
-    pos += c.length;
+  if (reference_sanitize(literal) != literal) return false;
+  const std::u32string chars = reference_code_points(literal);
+  for (size_t i = 1; i + 1 < chars.size(); ++i) {
+    if (chars[i] == U'\\')
+      ++i;
+    else if (!reference_printable(chars[i]))
+      return false;
   }
   return true;
 }
@@ -39,6 +36,11 @@ bool only_printable_outside_escapes(std::string_view literal) {
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]] char*** argv) {
+  reference_use_utf8_locale();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

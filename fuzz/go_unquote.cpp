@@ -1,6 +1,6 @@
 #include "go_unquote.h"
 
-#include "common/utf8.h"
+#include "reference_unicode.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ std::optional<std::string> go_unquote(std::string_view literal) {
       const size_t digits = kind == 'u' ? 4 : 8;
       const long cp = read_hex(body, pos, digits);
       if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-      append_utf8(out, static_cast<char32_t>(cp));
+      reference_append_utf8(out, static_cast<char32_t>(cp));
       pos += digits;
     } else if (kind >= '0' && kind <= '7') {
       if (body.size() - pos < 2) return std::nullopt;

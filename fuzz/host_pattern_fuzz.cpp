@@ -8,19 +8,12 @@
 // without its byte comparison for ASCII aliases, and so does the Host line
 // rule (a plain pattern matches, no negated one does).
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_util.h"
+#include "host_settings/host_line.h"
 #include "host_settings/host_pattern.h"
 #include "reference_pattern.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -29,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view alias = nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
   const PreparedAlias prepared = prepare_alias(alias);
 
-  const bool whole = host_pattern_matches(patterns, alias);
-  check(whole == host_pattern_matches(patterns, prepared));
+  const bool whole = host_pattern_matches(patterns, prepared);
   // Without the comparison of bytes that ASCII aliases take first.
   PreparedAlias general = prepared;
   general.ascii = false;

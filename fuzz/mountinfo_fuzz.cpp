@@ -6,17 +6,14 @@
 // without backslashes comes back unchanged, and an escaped mount point
 // decodes to exactly the bytes it was made from.
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "mounting/mountinfo.h"
+#include "fuzz_util.h"
+#include "mounting/mountinfo_line.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The kernel's escaping of a mount point in mountinfo: space, tab, line feed
 // and backslash as a backslash and three octal digits.

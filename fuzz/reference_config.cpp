@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 
-#include "common/path.h"
-#include "common/utf8.h"
-#include "host_settings/include_glob.h"
-#include "host_settings/setting_rules.h"
+#include "reference_glob.h"
+#include "reference_path.h"
 #include "reference_pattern.h"
+#include "reference_unicode.h"
 
 namespace {
 
@@ -21,30 +21,57 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // equal an ASCII one.
 std::string fold(std::string_view decoded) {
   std::string out;
-  for (size_t pos = 0; pos < decoded.size();) {
-    const Utf8Char c = decode_utf8(decoded, pos);
-    if (c.code_point >= 'A' && c.code_point <= 'Z')
-      out += static_cast<char>(c.code_point + ('a' - 'A'));
-    else if (c.code_point == 0x130)
-      out += 'i';
-    else if (c.code_point == 0x212A)
-      out += 'k';
-    else
-      out.append(decoded.substr(pos, c.length));
-    pos += c.length;
+  for (char32_t c : reference_code_points(decoded)) {
+    if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+    if (c == 0x130) c = U'i';
+    if (c == 0x212A) c = U'k';
+    reference_append_utf8(out, c);
   }
   return out;
 }
 
-// The text without its trailing white space, found from the front.
+// The text without its trailing white space.
 std::string trim(std::string_view decoded) {
-  size_t keep = 0;
-  for (size_t pos = 0; pos < decoded.size();) {
-    const Utf8Char c = decode_utf8(decoded, pos);
-    pos += c.length;
-    if (!is_white_space(c.code_point)) keep = pos;
+  std::u32string chars = reference_code_points(decoded);
+  while (!chars.empty() && reference_white_space(chars.back())) chars.pop_back();
+  std::string out;
+  for (const char32_t c : chars) reference_append_utf8(out, c);
+  return out;
+}
+
+// Unsigned-integer keywords take decimal digits that fit in 64 bits, yes/no
+// keywords exactly "yes" or "no"; any value of another keyword is valid.
+bool valid(std::string_view key, std::string_view value) {
+  static constexpr std::string_view kNumbers[] = {
+      "canonicalizemaxdots",     "compressionlevel", "connectionattempts",  "connecttimeout",
+      "numberofpasswordprompts", "port",             "serveralivecountmax", "serveraliveinterval"};
+  static constexpr std::string_view kYesNo[] = {
+      "batchmode", "canonicalizefallbacklocal", "challengeresponseauthentication", "checkhostip",
+      "clearallforwardings", "compression", "enablesshkeysign", "exitonforwardfailure", "forwardagent", "forwardx11",
+      "forwardx11trusted", "gatewayports", "gssapiauthentication", "gssapidelegatecredentials",
+      "hostbasedauthentication", "identitiesonly", "kbdinteractiveauthentication", "nohostauthenticationforlocalhost",
+      "passwordauthentication", "permitlocalcommand", "pubkeyauthentication", "rhostsrsaauthentication",
+      "rsaauthentication", "streamlocalbindunlink", "tcpkeepalive", "usekeychain", "useprivilegedport",
+      "visualhostkey"};
+  const auto listed = [&](const auto& keys) {
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+  };
+  if (listed(kNumbers)) {
+    // Compared as digit strings with 2^64 - 1, leading zeros dropped.
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    const std::string_view digits = value.substr(std::min(value.find_first_not_of('0'), value.size()));
+    const std::string_view max = "18446744073709551615";
+    return digits.size() < max.size() || (digits.size() == max.size() && digits <= max);
   }
-  return std::string(decoded.substr(0, keep));
+  if (listed(kYesNo)) return value == "yes" || value == "no";
+  return true;
+}
+
+// The built-in defaults of the keywords the program asks for.
+std::string default_value(std::string_view key) {
+  if (key == "port") return "22";
+  if (key == "identityfile") return "~/.ssh/identity";
+  return "";
 }
 
 struct Line {
@@ -98,7 +125,7 @@ struct Loader {
     if (!ok || ++files > max_files) return false;
     ReferenceFile& file = out.emplace();
     file.sections.emplace_back();
-    for (const Line& line : lines_of(sanitize_utf8(bytes))) {
+    for (const Line& line : lines_of(reference_sanitize(bytes))) {
       if (line.key == "match") return false;
       if (line.key == "host") {
         file.sections.push_back({line.raw, {}});
@@ -122,8 +149,9 @@ struct Loader {
       if (piece.empty()) continue;
       std::string pattern = piece;
       if (piece[0] != '/')
-        pattern = clean_path(path).starts_with("/etc/ssh") ? join_path({"/etc/ssh", piece}) : join_path({home, ".ssh", piece});
-      if (expand_include_pattern(pattern, paths)) return false;
+        pattern = reference_clean_path(path).starts_with("/etc/ssh") ? reference_join_path({"/etc/ssh", piece})
+                                                                     : reference_join_path({home, ".ssh", piece});
+      if (!reference_expand(pattern, paths)) return false;
     }
     std::vector<std::string> seen;
     for (const std::string& p : paths) {
@@ -166,7 +194,7 @@ ReferenceLoad reference_load(const std::string& user_file, const std::string& sy
 
 std::optional<std::vector<std::string>> reference_include_values(std::string_view bytes) {
   std::vector<std::string> values;
-  for (const Line& line : lines_of(sanitize_utf8(bytes))) {
+  for (const Line& line : lines_of(reference_sanitize(bytes))) {
     if (line.key == "match") return std::nullopt;
     if (line.key == "include") values.push_back(line.value);
   }
@@ -175,11 +203,11 @@ std::optional<std::vector<std::string>> reference_include_values(std::string_vie
 
 std::string reference_lookup(const ReferenceLoad& load, std::string_view alias, std::string_view keyword) {
   if (load.failed) return "";
-  const std::string key = fold(sanitize_utf8(keyword));
+  const std::string key = fold(reference_sanitize(keyword));
   for (const std::optional<ReferenceFile>* file : {&load.user, &load.system}) {
     if (!*file) continue;
     const std::optional<std::string> value = find(**file, key, alias);
-    if (value && !value->empty()) return setting_value_valid(key, *value) ? *value : "";
+    if (value && !value->empty()) return valid(key, *value) ? *value : "";
   }
-  return std::string(setting_default(key).value_or(""));
+  return default_value(key);
 }

@@ -3,24 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "common/utf8.h"
-
-namespace {
-
-std::u32string characters(std::string_view s) {
-  std::u32string out;
-  for (size_t pos = 0; pos < s.size();) {
-    const Utf8Char c = decode_utf8(s, pos);
-    out += c.code_point;
-    pos += c.length;
-  }
-  return out;
-}
-
-}  // namespace
+#include "reference_unicode.h"
 
 bool reference_match(std::string_view pattern, std::string_view alias) {
-  const std::u32string p = characters(pattern), a = characters(alias);
+  const std::u32string p = reference_code_points(pattern), a = reference_code_points(alias);
   const size_t m = p.size(), n = a.size();
   // next[j]: p[i+1:] matches a[j:]; here[j]: p[i:] matches a[j:].
   std::vector<bool> next(n + 1, false), here(n + 1, false);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host_settings/host_line.h"
 #include "host_settings/host_pattern.h"
 
 namespace {

@@ -64,8 +64,8 @@ void BM_FindFourSettings(benchmark::State& state) {
   const ConfigPaths paths{config, scratch.dir + "/none", scratch.dir + "/home"};
   const std::string alias = sample_alias(n);
   for (auto _ : state) {
-    FoundSettings found = find_settings(paths, alias, {"hostname", "user", "port", "identityfile"});
-    if (found.failure || found.user[0].empty()) state.SkipWithError("wrong answer");
+    Result<FoundSettings> found = find_settings(paths, alias, {"hostname", "user", "port", "identityfile"});
+    if (found.err || found.value.user[0].empty()) state.SkipWithError("wrong answer");
     benchmark::DoNotOptimize(found);
   }
   state.SetComplexityN(n);

@@ -22,14 +22,15 @@ void append_hex(std::string& out, std::uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
 
-}  // namespace
-
+// True for letters, marks, numbers, punctuation, symbols and the ASCII space.
 bool is_printable(char32_t cp) {
   if (cp < 0x80) return cp >= 0x20 && cp < 0x7F;
   const auto* it = std::upper_bound(std::begin(kPrintable), std::end(kPrintable), static_cast<std::uint32_t>(cp),
                                     [](std::uint32_t c, const Range& r) { return c < r.lo; });
   return it != std::begin(kPrintable) && cp <= std::prev(it)->hi;
 }
+
+}  // namespace
 
 std::string quote(std::string_view value) {
   std::string out = "\"";

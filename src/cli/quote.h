@@ -5,10 +5,8 @@
 #include <string>
 #include <string_view>
 
-// True for letters, marks, numbers, punctuation, symbols and the ASCII space.
-bool is_printable(char32_t cp);
-
-// `"` and `\` get a backslash; \a \b \f \n \r \t \v; other C0 controls, DEL
-// and bytes that are not valid UTF-8 as \xhh; other non-printable characters
-// as \uhhhh or \Uhhhhhhhh (lower-case hex).
+// Letters, marks, numbers, punctuation, symbols and the ASCII space stand
+// as themselves. `"` and `\` get a backslash; \a \b \f \n \r \t \v; other
+// C0 controls, DEL and bytes that are not valid UTF-8 as \xhh; other
+// characters as \uhhhh or \Uhhhhhhhh (lower-case hex).
 std::string quote(std::string_view value);

@@ -28,7 +28,10 @@ struct Result {
   MaybeError err;
 };
 
-// The failure of a system call: "op path: description of err". An empty op
-// or path is left out together with its separator, so ("getcwd", "", e)
-// gives "getcwd: ..." and ("", path, e) gives "path: ...".
+// The failure of an operation on a path: "op path: what". An empty op or
+// path is left out together with its separator, so ("getcwd", "", w) gives
+// "getcwd: w" and ("", path, w) gives "path: w".
+Error operation_error(std::string_view op, std::string_view path, std::string_view what);
+
+// The failure of a system call: operation_error with the description of err.
 Error system_error(std::string_view op, std::string_view path, int err);

@@ -85,6 +85,9 @@ std::u32string decode_utf8_all(std::string_view s) {
 
 bool is_ascii(std::string_view s) { return skip_ascii(s, 0) == s.size(); }
 
+namespace {
+
+// The size of s once every invalid byte is replaced by U+FFFD (three bytes).
 size_t decoded_size(std::string_view s) {
   size_t size = s.size();
   for (size_t pos = skip_ascii(s, 0); pos < s.size(); pos = skip_ascii(s, pos)) {
@@ -94,6 +97,8 @@ size_t decoded_size(std::string_view s) {
   }
   return size;
 }
+
+}  // namespace
 
 std::string sanitize_utf8(std::string_view s) {
   size_t pos = skip_ascii(s, 0);
@@ -115,10 +120,15 @@ std::string sanitize_utf8(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// Unicode's White_Space property.
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
+
+}  // namespace
 
 size_t size_without_trailing_white_space(std::string_view s) {
   size_t end = s.size();

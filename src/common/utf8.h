@@ -31,15 +31,10 @@ std::u32string decode_utf8_all(std::string_view s);
 // Whether every byte of s is below 0x80.
 bool is_ascii(std::string_view s);
 
-// The size of s once every invalid byte is replaced by U+FFFD (three bytes).
-size_t decoded_size(std::string_view s);
-
 // Replaces every byte that is not part of a valid sequence by U+FFFD.
 std::string sanitize_utf8(std::string_view s);
 
-// Unicode's White_Space property.
-bool is_white_space(char32_t c);
-
-// The size of s without the white-space characters at its end; an invalid
-// byte reads as U+FFFD, which is none. Decodes only a last byte above 0x7F.
+// The size of s without the white-space characters (Unicode's White_Space
+// property) at its end; an invalid byte reads as U+FFFD, which is none.
+// Decodes only a last byte above 0x7F.
 size_t size_without_trailing_white_space(std::string_view s);

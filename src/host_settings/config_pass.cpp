@@ -1,15 +1,11 @@
 #include "host_settings/config_pass.h"
 
-#include <errno.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 
-#include "common/errno_text.h"
 #include "common/utf8.h"
 #include "host_settings/config_line.h"
-#include "host_settings/host_pattern.h"
+#include "host_settings/host_line.h"
 #include "host_settings/include_files.h"
 #include "host_settings/line_reader.h"
 
@@ -39,8 +35,6 @@ struct Frame {
   size_t next_include = 0;
 };
 
-enum class Opening { top, found, named };
-
 const KeywordTarget kHost("host"), kInclude("include"), kMatch("match");
 
 struct Pass {
@@ -62,7 +56,7 @@ struct Pass {
   std::vector<Search> searches;
 
  private:
-  MaybeError open(const std::string& path, const Frame* including, Opening how);
+  MaybeError open(const std::string& path, const Frame* including, Absent absent);
   // Out of line: inlined into read_file, its string costs the loop over the
   // lines 6% more instructions.
   [[gnu::noinline]] MaybeError include(Frame& frame, const LineRead& read);
@@ -81,7 +75,7 @@ struct Pass {
   Keyword key;   // the current line's keyword
 };
 
-Error match_error(const Frame& frame) { return Error{frame.file.path + ": Match is not supported"}; }
+Error match_error(const Frame& frame) { return operation_error("", frame.file.path, "Match is not supported"); }
 
 // Whether some key is still searched for in the frame.
 bool Pass::searching(const Frame& frame) const {
@@ -94,19 +88,15 @@ bool Pass::wanted(const Frame& frame) const {
          std::ranges::any_of(searches, [&](const Search& s) { return s.ended > frame.level && s.key.is(key); });
 }
 
-MaybeError Pass::open(const std::string& path, const Frame* including, Opening how) {
+MaybeError Pass::open(const std::string& path, const Frame* including, Absent absent) {
+  Result<ConfigFileHandle> opened = open_config_file(path, buffer, absent);
+  if (opened.err) return opened.err;
+  if (opened.value.fd < 0) return std::nullopt;  // absent, and that is allowed
   Frame frame;
+  frame.file = std::move(opened.value);
   if (including) {
     frame.level = including->level + 1;
     frame.searched = including->searched && including->applies;
-  }
-  int open_errno = 0;
-  if (MaybeError err = open_config_file(path, buffer, frame.file, open_errno)) return err;
-  if (open_errno != 0) {
-    if (how == Opening::top && open_errno == ENOENT) return std::nullopt;
-    struct stat st;
-    if (how == Opening::named && ::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return Error{"open " + path + ": " + errno_description(open_errno)};
   }
   if (++files > limits.max_files) {
     close_config_file(frame.file);
@@ -117,7 +107,7 @@ MaybeError Pass::open(const std::string& path, const Frame* including, Opening h
 }
 
 MaybeError Pass::include(Frame& frame, const LineRead& read) {
-  if (frame.level >= kMaxIncludeLevel) return Error{frame.file.path + ": Include nested too deeply"};
+  if (frame.level >= kMaxIncludeLevel) return operation_error("", frame.file.path, "Include nested too deeply");
   // Decoded: a path named without wildcards is taken as it reads.
   const std::string value = sanitize_utf8(config_value(read.text, read.line));
   if (MaybeError err = included_files(value, frame.file.path, paths.home, listings, frame.includes)) return err;
@@ -168,14 +158,17 @@ bool Pass::needs_whole(Frame& frame, const LineRead& head) const {
 }
 
 MaybeError Pass::read_file(const std::string& path) {
-  if (MaybeError err = open(path, nullptr, Opening::top)) return err;
+  // A top-level file may be missing; a file an Include line names without
+  // wildcards may be missing too, or lie below something that is no
+  // directory; a file a wildcard found exists, so failing to open it fails.
+  if (MaybeError err = open(path, nullptr, Absent::no_such_file)) return err;
   LineRead read;
   while (!frames.empty()) {
     Frame& frame = frames.back();
     if (frame.next_include < frame.includes.size()) {
       const IncludedFile& next = frame.includes[frame.next_include++];
       // May add a frame, so `frame` is not used after it.
-      if (MaybeError err = open(next.path, &frame, next.found ? Opening::found : Opening::named)) return err;
+      if (MaybeError err = open(next.path, &frame, next.found ? Absent::fails : Absent::nothing_there)) return err;
       continue;
     }
     if (!frame.includes.empty()) {
@@ -232,8 +225,8 @@ void collect(Pass& pass, std::vector<std::string>& answers, std::vector<size_t>&
 
 }  // namespace
 
-FoundSettings find_settings(const ConfigPaths& paths, std::string_view alias, const std::vector<std::string>& keys,
-                            const LoadLimits& limits) {
+Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias,
+                                    const std::vector<std::string>& keys, const LoadLimits& limits) {
   FoundSettings found;
   found.user.resize(keys.size());
   found.system.resize(keys.size());
@@ -243,9 +236,9 @@ FoundSettings find_settings(const ConfigPaths& paths, std::string_view alias, co
     pass.searches.push_back({KeywordTarget(keys[i]), "", kOpen});
     index.push_back(i);
   }
-  if ((found.failure = pass.read_file(paths.user_file))) return found;
+  if (MaybeError err = pass.read_file(paths.user_file)) return *err;
   collect(pass, found.user, index);
-  if ((found.failure = pass.read_file(paths.system_file))) return found;
+  if (MaybeError err = pass.read_file(paths.system_file)) return *err;
   collect(pass, found.system, index);
   return found;
 }

@@ -37,10 +37,9 @@ struct LoadLimits {
 // value that is not empty. The system file is searched only for the keys
 // that the user file gives "" for.
 struct FoundSettings {
-  MaybeError failure;
   std::vector<std::string> user, system;
 };
 
 // `keys` are folded (see fold_keyword) and need not be distinct.
-FoundSettings find_settings(const ConfigPaths& paths, std::string_view alias, const std::vector<std::string>& keys,
+Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias, const std::vector<std::string>& keys,
                             const LoadLimits& limits = {});

@@ -30,9 +30,3 @@ struct PreparedAlias {
 PreparedAlias prepare_alias(std::string_view alias);
 
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias);
-bool host_pattern_matches(std::string_view pattern, std::string_view alias);
-
-// Whether a Host line's patterns, separated by space characters, take in
-// the alias: at least one plain pattern matches and no negated one ("!"
-// before the pattern) does.
-bool host_patterns_apply(std::string_view patterns, const PreparedAlias& alias);

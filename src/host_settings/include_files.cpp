@@ -4,14 +4,22 @@
 #include <unordered_set>
 
 #include "common/path.h"
+#include "host_settings/file_name_pattern.h"
 
+namespace {
+
+// A system file's path, cleaned, begins with "/etc/ssh" (a plain prefix).
 bool is_system_file(std::string_view path) { return clean_path(path).starts_with("/etc/ssh"); }
 
+// The pattern an Include piece names: unchanged when it begins with "/",
+// else below /etc/ssh for a system file and below <home>/.ssh otherwise.
 std::string include_pattern(std::string_view piece, std::string_view including_file, std::string_view home) {
   if (piece.starts_with('/')) return std::string(piece);
   if (is_system_file(including_file)) return join_path({"/etc/ssh", piece});
   return join_path({home, ".ssh", piece});
 }
+
+}  // namespace
 
 MaybeError included_files(std::string_view value, std::string_view including_file, std::string_view home,
                           DirectoryListings& listings, std::vector<IncludedFile>& out) {
@@ -30,7 +38,7 @@ MaybeError included_files(std::string_view value, std::string_view including_fil
     }
     matches.clear();
     if (MaybeError err = expand_include_pattern(pattern, listings, matches))
-      return Error{std::string(including_file) + ": Include: " + err->text};
+      return operation_error("", including_file, "Include: " + err->text);
     for (std::string& path : matches)
       if (seen.insert(path).second) out.push_back({std::move(path), true});
   }

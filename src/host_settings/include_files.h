@@ -12,13 +12,6 @@
 // file are at level 0.
 inline constexpr int kMaxIncludeLevel = 5;
 
-// A system file's path, cleaned, begins with "/etc/ssh" (a plain prefix).
-bool is_system_file(std::string_view path);
-
-// The pattern an Include piece names: unchanged when it begins with "/",
-// else below /etc/ssh for a system file and below <home>/.ssh otherwise.
-std::string include_pattern(std::string_view piece, std::string_view including_file, std::string_view home);
-
 struct IncludedFile {
   std::string path;
   // Found by a wildcard, so it exists. A path named without wildcards is
@@ -28,6 +21,8 @@ struct IncludedFile {
 };
 
 // The files of an Include value, split at spaces: the matches of every
-// piece in order, each path once. A malformed pattern fails.
+// piece in order, each path once. A piece that does not begin with "/" is
+// below /etc/ssh in a system file (one whose path, cleaned, begins with
+// "/etc/ssh") and below <home>/.ssh otherwise. A malformed pattern fails.
 MaybeError included_files(std::string_view value, std::string_view including_file, std::string_view home,
                           DirectoryListings& listings, std::vector<IncludedFile>& out);

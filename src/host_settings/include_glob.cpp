@@ -10,128 +10,9 @@
 
 #include <algorithm>
 
-#include "common/utf8.h"
+#include "host_settings/file_name_pattern.h"
 
 namespace {
-
-struct CharRange {
-  char32_t lo, hi;
-};
-
-enum class Kind { literal, any_char, any_run, set };
-
-// One item of an element pattern; every kind but any_run stands for exactly
-// one character.
-struct Item {
-  Kind kind;
-  char32_t c = 0;  // literal
-  bool negated = false;
-  size_t first_range = 0, ranges = 0;  // set: into ElementPattern::ranges
-};
-
-struct ElementPattern {
-  std::string text;
-  bool plain = false;  // no special character: the text is the name itself
-  std::vector<Item> items;
-  std::vector<CharRange> ranges;
-};
-
-// Reads one character of a set at pos: "-" and "]" cannot stand there
-// unescaped.
-bool range_char(std::string_view p, size_t& pos, char32_t& c) {
-  if (pos == p.size() || p[pos] == '-' || p[pos] == ']') return false;
-  if (p[pos] == '\\' && ++pos == p.size()) return false;
-  const Utf8Char u = decode_utf8(p, pos);
-  c = u.code_point;
-  pos += u.length;
-  return true;
-}
-
-bool compile_element(std::string_view p, ElementPattern& out) {
-  out.text = p;
-  out.plain = !is_file_name_pattern(p);
-  for (size_t pos = 0; pos < p.size();) {
-    if (p[pos] == '*') {
-      ++pos;
-      if (out.items.empty() || out.items.back().kind != Kind::any_run) out.items.push_back({Kind::any_run});
-      continue;
-    }
-    if (p[pos] == '?') {
-      ++pos;
-      out.items.push_back({Kind::any_char});
-    } else if (p[pos] == '[') {
-      Item set{Kind::set};
-      set.first_range = out.ranges.size();
-      if (++pos < p.size() && p[pos] == '^') {
-        set.negated = true;
-        ++pos;
-      }
-      for (;;) {
-        if (pos < p.size() && p[pos] == ']' && set.ranges > 0) {
-          ++pos;
-          break;
-        }
-        CharRange r;
-        if (!range_char(p, pos, r.lo)) return false;
-        r.hi = r.lo;
-        if (pos < p.size() && p[pos] == '-' && !range_char(p, ++pos, r.hi)) return false;
-        out.ranges.push_back(r);
-        ++set.ranges;
-      }
-      out.items.push_back(set);
-    } else {
-      if (p[pos] == '\\' && ++pos == p.size()) return false;
-      const Utf8Char u = decode_utf8(p, pos);
-      pos += u.length;
-      out.items.push_back({Kind::literal, u.code_point});
-    }
-  }
-  return true;
-}
-
-bool item_matches(const ElementPattern& e, const Item& item, char32_t c) {
-  switch (item.kind) {
-    case Kind::literal:
-      return c == item.c;
-    case Kind::any_char:
-      return true;
-    case Kind::set: {
-      bool in = false;
-      for (size_t i = item.first_range; i < item.first_range + item.ranges; ++i)
-        in = in || (e.ranges[i].lo <= c && c <= e.ranges[i].hi);
-      return in != item.negated;
-    }
-    case Kind::any_run:
-      break;
-  }
-  return false;
-}
-
-// Every item but a run takes one character, so going back to the last run
-// and letting it take one more is enough: no deeper backtracking is needed.
-// Positions are byte offsets of the name, one character decoded at a time.
-bool element_matches(const ElementPattern& e, std::string_view name) {
-  const size_t none = e.items.size();
-  size_t i = 0, j = 0, run = none, run_j = 0;
-  while (j < name.size()) {
-    const Utf8Char c = decode_utf8(name, j);
-    if (i < e.items.size() && e.items[i].kind == Kind::any_run) {
-      run = i++;
-      run_j = j;
-    } else if (i < e.items.size() && item_matches(e, e.items[i], c.code_point)) {
-      ++i;
-      j += c.length;
-    } else if (run != none) {
-      i = run + 1;
-      run_j += decode_utf8(name, run_j).length;
-      j = run_j;
-    } else {
-      return false;
-    }
-  }
-  while (i < e.items.size() && e.items[i].kind == Kind::any_run) ++i;
-  return i == e.items.size();
-}
 
 // The ASCII bytes the element's matches begin with: its text up to the
 // first special character or byte above 0x7F. Such a byte is a character of
@@ -145,6 +26,8 @@ std::string_view ascii_prefix(const ElementPattern& e) {
   return std::string_view(e.text).substr(0, n);
 }
 
+// Not join_path: the result is not cleaned, since a ".." that the pattern
+// names must be looked up as written (below a link it leads elsewhere).
 std::string join(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (dir.back() == '/') return dir + std::string(name);
@@ -188,19 +71,6 @@ bool exists(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<bool> file_name_matches(std::string_view pattern, std::string_view name) {
-  ElementPattern e;
-  if (!compile_element(pattern, e)) return std::nullopt;
-  return element_matches(e, name);
-}
-
-bool is_file_name_pattern(std::string_view path) { return path.find_first_of("*?[\\") != std::string_view::npos; }
-
-MaybeError expand_include_pattern(std::string_view pattern, std::vector<std::string>& matches) {
-  DirectoryListings listings;
-  return expand_include_pattern(pattern, listings, matches);
-}
 
 MaybeError expand_include_pattern(std::string_view pattern, DirectoryListings& listings,
                                   std::vector<std::string>& matches) {

@@ -1,20 +1,13 @@
-// Expanding the file-name patterns of Include lines. In each element of the
-// path, "*" matches any run of characters, "?" any one character, "[...]"
-// one character of a set (ranges like "a-z", negated by a leading "^"), and
-// a backslash makes the next character ordinary, inside a set too. Names
-// that begin with "." match like any other.
+// Expanding the file-name patterns of Include lines, element by element
+// (see file_name_pattern.h).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "common/error.h"
-
-// Whether the path holds a special character ("*", "?", "[" or "\").
-bool is_file_name_pattern(std::string_view path);
 
 // The directories listed during one load, each listed once: thousands of
 // Include lines against one large directory cost one listing.
@@ -28,8 +21,3 @@ struct DirectoryListings {
 // match it; a directory that cannot be listed gives no matches.
 MaybeError expand_include_pattern(std::string_view pattern, DirectoryListings& listings,
                                   std::vector<std::string>& matches);
-MaybeError expand_include_pattern(std::string_view pattern, std::vector<std::string>& matches);
-
-// Whether one path element's pattern matches a name; nullopt when the
-// pattern is malformed.
-std::optional<bool> file_name_matches(std::string_view pattern, std::string_view name);

@@ -6,16 +6,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/errno_text.h"
-
 namespace {
 
-Error system_error(const std::string& what, const std::string& path, int err) {
-  return Error{what + " " + path + ": " + errno_description(err)};
+Error too_large(const ReadBuffer& buffer, const std::string& path) {
+  return operation_error("read", path, "the configuration is larger than " + std::to_string(buffer.max_bytes) + " bytes");
 }
 
-Error too_large(const ReadBuffer& buffer, const std::string& path) {
-  return Error{"read " + path + ": the configuration is larger than " + std::to_string(buffer.max_bytes) + " bytes"};
+// Whether a file that open failed on with err counts as absent.
+bool counts_as_absent(const std::string& path, int err, Absent absent) {
+  struct stat st;
+  switch (absent) {
+    case Absent::fails:
+      return false;
+    case Absent::no_such_file:
+      return err == ENOENT;
+    case Absent::nothing_there:
+      return ::lstat(path.c_str(), &st) != 0;
+  }
+  return false;
 }
 
 // Reads more of the file after the unscanned bytes, which move to the
@@ -61,13 +69,14 @@ const char* find_line_feed(const ReadBuffer& b) {
 ReadBuffer::ReadBuffer(size_t capacity_, uint64_t max_bytes_)
     : bytes(std::make_unique_for_overwrite<char[]>(capacity_)), capacity(capacity_), max_bytes(max_bytes_) {}
 
-MaybeError open_config_file(const std::string& path, const ReadBuffer& buffer, ConfigFileHandle& file,
-                            int& open_errno) {
-  open_errno = 0;
+Result<ConfigFileHandle> open_config_file(const std::string& path, const ReadBuffer& buffer, Absent absent) {
+  ConfigFileHandle file;
+  file.path = path;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    open_errno = errno;
-    return std::nullopt;
+    const int err = errno;
+    if (counts_as_absent(path, err, absent)) return file;
+    return system_error("open", path, err);
   }
   struct stat st;
   MaybeError err;
@@ -78,18 +87,16 @@ MaybeError open_config_file(const std::string& path, const ReadBuffer& buffer, C
   else if (S_ISDIR(st.st_mode))
     err = system_error("read", path, EISDIR);
   else if (!S_ISREG(st.st_mode))
-    err = Error{"read " + path + ": not a regular file"};
+    err = operation_error("read", path, "not a regular file");
   else if (static_cast<uint64_t>(st.st_size) > buffer.max_bytes - buffer.bytes_read)
     err = too_large(buffer, path);
   if (err) {
     ::close(fd);
-    return err;
+    return *err;
   }
-  file = ConfigFileHandle{};
   file.fd = fd;
-  file.path = path;
   file.size = static_cast<uint64_t>(st.st_size);
-  return std::nullopt;
+  return file;
 }
 
 void close_config_file(ConfigFileHandle& file) {

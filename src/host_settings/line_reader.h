@@ -36,11 +36,15 @@ struct ConfigFileHandle {
   size_t set_aside = 0;  // its bytes in ReadBuffer::set_aside
 };
 
+// When a file that cannot be opened counts as no file rather than a
+// failure: never; when open finds nothing by that name (ENOENT); or when
+// nothing at all is there, not even a dangling link (lstat fails too).
+enum class Absent { fails, no_such_file, nothing_there };
+
 // Opens a configuration file: it must be a regular file that fits in what
-// the load may still read. A failure of open itself gives no error but its
-// errno in `open_errno`, for the caller to judge.
-MaybeError open_config_file(const std::string& path, const ReadBuffer& buffer, ConfigFileHandle& file,
-                            int& open_errno);
+// the load may still read. A file that `absent` lets be missing gives a
+// handle that is not open (fd -1).
+Result<ConfigFileHandle> open_config_file(const std::string& path, const ReadBuffer& buffer, Absent absent);
 void close_config_file(ConfigFileHandle& file);
 
 struct LineRead {

@@ -1,5 +1,6 @@
 #include "host_settings/lookup.h"
 
+#include <vector>
 
 #include "common/path.h"
 #include "host_settings/config_line.h"
@@ -21,29 +22,26 @@ struct Remembered {
   std::vector<std::string> values;  // for run_keys()
 };
 
-std::vector<std::string> resolve_here(const std::string& alias, const std::vector<std::string>& keys,
-                                      bool& failed) {
+Result<std::vector<std::string>> resolve_here(const std::string& alias, const std::vector<std::string>& keys) {
   const std::string& home = config_home();
   LoadLimits limits;
 #ifdef HOSTMOUNT_READ_BUFFER
   limits.buffer_size = HOSTMOUNT_READ_BUFFER;  // a test build's
 #endif
-  return resolve_settings({join_path({home, ".ssh", "config"}), "/etc/ssh/ssh_config", home}, alias, keys, failed,
-                          limits);
+  return resolve_settings({join_path({home, ".ssh", "config"}), "/etc/ssh/ssh_config", home}, alias, keys, limits);
 }
 
 }  // namespace
 
-std::vector<std::string> resolve_settings(const ConfigPaths& paths, std::string_view alias,
-                                          const std::vector<std::string>& keywords, bool& failed,
-                                          const LoadLimits& limits) {
+Result<std::vector<std::string>> resolve_settings(const ConfigPaths& paths, std::string_view alias,
+                                                  const std::vector<std::string>& keywords, const LoadLimits& limits) {
   std::vector<std::string> keys;
   keys.reserve(keywords.size());
   for (const std::string& keyword : keywords) keys.push_back(fold_keyword(keyword));
-  const FoundSettings found = find_settings(paths, alias, keys, limits);
-  failed = found.failure.has_value();
+  Result<FoundSettings> pass = find_settings(paths, alias, keys, limits);
+  if (pass.err) return *pass.err;
+  const FoundSettings& found = pass.value;
   std::vector<std::string> values(keys.size());
-  if (failed) return values;
   for (size_t i = 0; i < keys.size(); ++i) {
     const std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];
     if (!value.empty())
@@ -63,10 +61,15 @@ std::string lookup_setting(const std::string& alias, const std::string& keyword)
   while (index < keys.size() && keys[index] != key) ++index;
   if (index < keys.size() && run.have_run && run.alias == alias) return run.values[index];
   if (index < keys.size() && !run.have_run) {
-    run.values = resolve_here(alias, keys, run.failed);
+    Result<std::vector<std::string>> values = resolve_here(alias, keys);
+    run.failed = values.err.has_value();
+    if (run.failed) return "";
+    run.values = std::move(values.value);
     run.have_run = true;
     run.alias = alias;
     return run.values[index];
   }
-  return resolve_here(alias, {keyword}, run.failed).front();
+  Result<std::vector<std::string>> values = resolve_here(alias, {keyword});
+  run.failed = values.err.has_value();
+  return run.failed ? "" : values.value.front();
 }

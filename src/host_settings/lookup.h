@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.h"
 #include "host_settings/config_pass.h"
 
 // The value of `keyword` for `alias`, or "" when there is no usable value.
@@ -15,9 +16,11 @@
 // failure holds for the rest of the process.
 std::string lookup_setting(const std::string& alias, const std::string& keyword);
 
-// The results of one pass for the keywords: the user file's value if it
-// gives one, else the system file's, validated ("" when invalid); else the
-// built-in default. All "" after a load failure.
-std::vector<std::string> resolve_settings(const ConfigPaths& paths, std::string_view alias,
-                                          const std::vector<std::string>& keywords, bool& failed,
-                                          const LoadLimits& limits = {});
+// The search behind lookup_setting, with the files given (lookup_setting
+// gives <home>/.ssh/config and /etc/ssh/ssh_config), in one pass for all
+// the keywords: the user file's value if it gives one, else the system
+// file's, validated ("" when invalid); else the built-in default. A load
+// failure gives its error instead.
+Result<std::vector<std::string>> resolve_settings(const ConfigPaths& paths, std::string_view alias,
+                                                  const std::vector<std::string>& keywords,
+                                                  const LoadLimits& limits = {});

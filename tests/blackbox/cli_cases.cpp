@@ -6,7 +6,9 @@
 namespace {
 
 using blackbox::Case;
+using blackbox::kDefaultIfile;
 using blackbox::kWebReport;
+using blackbox::report;
 using Args = std::vector<std::string>;
 
 const std::string kUsage = "Usage of hostmount:\n  -e\topen mountpoint in your editor\n";
@@ -23,13 +25,7 @@ const std::string kConfig = blackbox::kWebConfig +
     "  Port 22x\n"
     "Host nouser\n"
     "  HostName nu\n";
-const std::string kOtherReport =
-    "Hostname:\t other\n"
-    "User:\t\t o\n"
-    "Port:\t\t 22\n"
-    "Ifile:\t\t ~/.ssh/identity\n"
-    "Mount:\t\t @HOME@/Servers/other\n"
-    "---\n";
+const std::string kOtherReport = report({.hostname = "other", .user = "o", .ifile = kDefaultIfile});
 
 // A silent sshfs that succeeds, and an editor that says how it was called.
 const std::string kFakes = blackbox::kSilentSshfs +
@@ -122,14 +118,12 @@ TEST(RunSequence, EmptyAliasIsLookedUp) {
   // Settings before the first Host line apply to every alias, the empty one too.
   Case c = run({"hostmount", ""}, "");
   c.home_files[".ssh/config"] = "HostName any\nUser a\n";
-  c.expect_stdout =
-      "Hostname:\t any\nUser:\t\t a\nPort:\t\t 22\nIfile:\t\t ~/.ssh/identity\nMount:\t\t @HOME@/Servers/any\n---\n";
+  c.expect_stdout = report({.hostname = "any", .user = "a", .ifile = kDefaultIfile});
   blackbox::expect_case(c);
 }
 
 TEST(RunSequence, InvalidPortIsReportedEmptyAndTheRunGoesOn) {
-  Case c = run({"hostmount", "badport"},
-               "Hostname:\t bp\nUser:\t\t b\nPort:\t\t \nIfile:\t\t ~/.ssh/identity\nMount:\t\t @HOME@/Servers/bp\n---\n");
+  Case c = run({"hostmount", "badport"}, report({.hostname = "bp", .user = "b", .port = "", .ifile = kDefaultIfile}));
   blackbox::expect_case(c);
 }
 
@@ -144,8 +138,7 @@ TEST(RunSequence, ValuesArePrintedUnchanged) {
   // Tabs, quotes, percent signs and a tilde reach the report as written.
   Case c = run({"hostmount", "q"}, "");
   c.home_files[".ssh/config"] = "Host q\n HostName h\tx\n User \"%u\"\n IdentityFile ~/k ey\n";
-  c.expect_stdout =
-      "Hostname:\t h\tx\nUser:\t\t \"%u\"\nPort:\t\t 22\nIfile:\t\t ~/k ey\nMount:\t\t @HOME@/Servers/h\tx\n---\n";
+  c.expect_stdout = report({.hostname = "h\tx", .user = "\"%u\"", .ifile = "~/k ey"});
   blackbox::expect_case(c);
 }
 

@@ -22,6 +22,7 @@ using blackbox::install_fake;
 using blackbox::kWebConfig;
 using blackbox::kWebReport;
 using blackbox::replace_all;
+using blackbox::report;
 using blackbox::sshfs_args;
 
 const std::string kMountFailed = "mount_sshfs() failed with\n ";
@@ -180,7 +181,7 @@ TEST(Commands, EmptyPortStaysAnArgument) {
   Case c = web_case("Port 22x", false);
   c.home_files[".ssh/config"] = kWebConfig + "  Port 22x\n";
   c.setup = install_fake("@BIN@", "sshfs");
-  c.expect_stdout = replace_all(kWebReport, "Port:\t\t 22\n", "Port:\t\t \n");
+  c.expect_stdout = report({.port = ""});
   expect_run(c, record("bin/sshfs.record", sshfs_args({.port = ""})));
 }
 
@@ -189,7 +190,7 @@ TEST(Commands, SpacesAndTildeArriveUnchanged) {
   c.home_files[".ssh/config"] = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/my keys/id rsa\n";
   c.env = {"HOME=@TMP@/a ~b", "PATH=@BIN@"};
   c.setup = "mkdir '@TMP@/a ~b'\n" + install_fake("@BIN@", "sshfs");
-  c.expect_stdout = replace_all(replace_all(kWebReport, "~/.ssh/id_ed25519", "~/my keys/id rsa"), "@HOME@", "@TMP@/a ~b");
+  c.expect_stdout = report({.ifile = "~/my keys/id rsa", .mount = "@TMP@/a ~b/Servers/web1"});
   expect_run(c, record("bin/sshfs.record", sshfs_args({.ifile = "~/my keys/id rsa", .mount = "@TMP@/a ~b/Servers/web1"}),
                        {"HOME=@TMP@/a ~b", "PATH=@BIN@"}));
 }
@@ -256,9 +257,7 @@ TEST(Commands, RealSshfsAcceptsTheCommandLine) {
       "> @BIN@/ssh\nchmod 755 @BIN@/ssh\n";
   c.teardown = "cat @TMP@/ssh.args";
   BLACKBOX_RUN(r, c);
-  const std::string mount = r.home + "/Servers/127.0.0.1";
-  const std::string report = "Hostname:\t 127.0.0.1\nUser:\t\t u\nPort:\t\t 1\nIfile:\t\t ~/.ssh/id_ed25519\nMount:\t\t " +
-                             mount + "\n---\n" + kMountFailed + "exit status ";
+  const std::string report = expand(r, blackbox::report({.hostname = "127.0.0.1", .port = "1"})) + kMountFailed + "exit status ";
   EXPECT_EQ(r.out.substr(0, report.size()), report);
   EXPECT_TRUE(std::regex_match(r.out.substr(std::min(report.size(), r.out.size())), std::regex("[1-9][0-9]*\n")))
       << r.out;

@@ -22,6 +22,7 @@ using blackbox::kPrintRecords;
 using blackbox::kWebConfig;
 using blackbox::kWebReport;
 using blackbox::replace_all;
+using blackbox::report;
 using blackbox::sshfs_args;
 
 const std::string kNotFound = "Hostname not found in ~/.ssh_config\n";
@@ -142,8 +143,8 @@ TEST(Faults, SlowNonBlockingStandardOutputGetsEveryByte) {
   c.stdout_as = Case::Stdout::slow_pipe;
   BLACKBOX_RUN(r, c);
   const std::string mount = r.home + "/Servers/" + host;
-  EXPECT_EQ(r.out, replace_all(expand(r, kWebReport), "web1", host) + "is_mounted() failed with lstat " + mount +
-                       ": file name too long\n");
+  EXPECT_EQ(r.out,
+            expand(r, report({.hostname = host})) + "is_mounted() failed with lstat " + mount + ": file name too long\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   auto runs = starts(r.setup_log);
@@ -298,8 +299,7 @@ TEST(Faults, VeryDeepMountPaths) {
                  "rm -rf " + row.levels_under + "/a\n" + c.teardown;
     BLACKBOX_RUN(r, c);
     const std::string mount = expand(r, row.home) + "/Servers/" + row.hostname;
-    const std::string report = replace_all(replace_all(expand(r, kWebReport), "web1", row.hostname),
-                                           r.home + "/Servers/", expand(r, row.home) + "/Servers/");
+    const std::string report = expand(r, blackbox::report({.hostname = row.hostname, .mount = mount}));
     EXPECT_EQ(r.out, report + "is_mounted() failed with lstat " + first_overlong_prefix(mount) + ": file name too long\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -430,9 +430,7 @@ TEST(Faults, NulBytesAreNeverCut) {
     c.home_files[".ssh/config"] = "Host web\n  HostName " + row.hostname + "\n  User u\n  IdentityFile " + row.ifile + "\n";
     c.teardown = "echo \"servers: $(ls -A \"$HOME_DIR/Servers\")\"\n" + c.teardown;
     BLACKBOX_RUN(r, c);
-    const std::string report = "Hostname:\t " + row.hostname + "\nUser:\t\t u\nPort:\t\t 22\nIfile:\t\t " + row.ifile +
-                               "\nMount:\t\t @HOME@/Servers/" + row.hostname + "\n---\n";
-    EXPECT_EQ(r.out, expand(r, report + row.after_report));
+    EXPECT_EQ(r.out, expand(r, report({.hostname = row.hostname, .ifile = row.ifile}) + row.after_report));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.setup_log.substr(0, r.setup_log.find('\n') + 1), "servers: " + row.servers + "\n");

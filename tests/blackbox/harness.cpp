@@ -178,7 +178,7 @@ void set_signals(const Case::Signals& s) {
   ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
 }
 
-void report(int fd, const std::string& message) {
+void write_text(int fd, const std::string& message) {
   [[maybe_unused]] ssize_t r = ::write(fd, message.data(), message.size());
 }
 
@@ -187,7 +187,7 @@ void report(int fd, const std::string& message) {
                             bool bind_home, int out_fd, int err_fd, int control_fd) {
   const auto deadline = std::chrono::steady_clock::now() + kCaseTimeout;
   const auto fail = [&](const std::string& what, int err) {
-    report(control_fd, what + (err ? std::string(": ") + ::strerror(err) : "") + "\n");
+    write_text(control_fd, what + (err ? std::string(": ") + ::strerror(err) : "") + "\n");
     _exit(1);
   };
   if (::unshare(CLONE_NEWNS) != 0) fail("skip: unshare(CLONE_NEWNS)", errno);
@@ -223,19 +223,19 @@ void report(int fd, const std::string& message) {
     if (c.address_space_limit != 0) {
       const struct rlimit limit = {c.address_space_limit, c.address_space_limit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-        report(2, "harness: setrlimit failed\n");
+        write_text(2, "harness: setrlimit failed\n");
         _exit(125);
       }
     }
     ::umask(c.umask);
     const std::string cwd = places.expand(c.cwd);
     if (::chdir(cwd.c_str()) != 0) {
-      report(2, "harness: chdir " + cwd + " failed\n");
+      write_text(2, "harness: chdir " + cwd + " failed\n");
       _exit(125);
     }
     if (c.uid != 0 || c.gid != 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(c.gid) != 0 || ::setuid(c.uid) != 0) {
-        report(2, "harness: dropping privileges failed\n");
+        write_text(2, "harness: dropping privileges failed\n");
         _exit(125);
       }
     }
@@ -249,14 +249,14 @@ void report(int fd, const std::string& message) {
     auto cargv = c_strings(argv);
     auto cenv = c_strings(env);
     ::execve((places.tmp + kToolCopy).c_str(), cargv.data(), cenv.data());
-    report(2, "harness: execve failed\n");
+    write_text(2, "harness: execve failed\n");
     _exit(125);
   }
   ::close(out_fd);
   ::close(err_fd);
   int status = wait_with_deadline(pid, deadline);
   if (!c.teardown.empty()) run_script(places.expand(c.teardown), places, log, deadline + std::chrono::seconds(10));
-  report(control_fd, "status " + std::to_string(status) + "\n");
+  write_text(control_fd, "status " + std::to_string(status) + "\n");
   _exit(0);
 }
 
@@ -348,7 +348,7 @@ Result run_case(const Case& c) {
   Result result;
   test_support::ScratchDir scratch("case");
   scratch.keep = ::getenv("HOSTMOUNT_KEEP_TMP") != nullptr;
-  Places places{scratch.path, ""};
+  Places places{scratch.path(), ""};
   for (const char* dir : {"home", "etc_ssh", "bin"}) scratch.mkdir(dir);
   for (const auto& [from, to] : {std::pair{binary_path(), kToolCopy}, std::pair{std::string(FAKE_COMMAND), kFakeCopy}}) {
     if (!copy_executable(from, places.tmp + to)) {
@@ -470,6 +470,12 @@ Case web_case(std::string name, std::vector<std::string> argv) {
   c.home_files[".ssh/config"] = kWebConfig;
   c.teardown = kPrintRecords;
   return c;
+}
+
+std::string report(const Report& r) {
+  const std::string mount = r.mount.empty() ? "@HOME@/Servers/" + r.hostname : r.mount;
+  return "Hostname:\t " + r.hostname + "\nUser:\t\t " + r.user + "\nPort:\t\t " + r.port + "\nIfile:\t\t " + r.ifile +
+         "\nMount:\t\t " + mount + "\n---\n";
 }
 
 std::vector<std::string> sshfs_args(const SshfsArgs& a) {

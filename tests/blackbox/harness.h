@@ -142,8 +142,22 @@ inline const std::string kPrintRecords =
 // --- The alias most command cases run with ----------------------------------
 
 inline const std::string kWebConfig = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
-inline const std::string kWebReport =
-    "Hostname:\t web1\nUser:\t\t u\nPort:\t\t 22\nIfile:\t\t ~/.ssh/id_ed25519\nMount:\t\t @HOME@/Servers/web1\n---\n";
+
+// What the report shows, web's values by default.
+struct Report {
+  std::string hostname = "web1";
+  std::string user = "u";
+  std::string port = "22";
+  std::string ifile = "~/.ssh/id_ed25519";
+  std::string mount = "";  // "": @HOME@/Servers/<hostname>
+};
+// The lines the binary prints before the mount steps, "---" the last.
+std::string report(const Report& r = {});
+
+inline const std::string kWebReport = report();
+
+// The identity file the report shows where the configuration names none.
+inline const std::string kDefaultIfile = "~/.ssh/identity";
 
 // A run of argv with kWebConfig as the user's configuration, whose teardown
 // prints the fakes' records (kPrintRecords). It installs no fake.

@@ -12,14 +12,10 @@
 namespace {
 
 using blackbox::Case;
+using blackbox::kDefaultIfile;
+using blackbox::report;
 
 const std::string kNotFound = "Hostname not found in ~/.ssh_config\n";
-
-std::string report(const std::string& hostname, const std::string& user, const std::string& port,
-                   const std::string& ifile, const std::string& mount_home = "@HOME@") {
-  return "Hostname:\t " + hostname + "\nUser:\t\t " + user + "\nPort:\t\t " + port + "\nIfile:\t\t " + ifile +
-         "\nMount:\t\t " + mount_home + "/Servers/" + hostname + "\n---\n";
-}
 
 std::string first_lines(const std::string& s, size_t n) {
   size_t end = 0;
@@ -31,20 +27,11 @@ std::string first_lines(const std::string& s, size_t n) {
   return s.substr(0, end);
 }
 
-std::string expand(std::string s, const blackbox::Result& r) {
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"@HOME@", r.home}, {"@TMP@", r.tmp}})
-    for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
-  return s;
-}
-
 // Runs c and checks that its output begins with the report.
 void expect_report(const Case& c, const std::string& expected) {
-  BLACKBOX_REQUIRE();
-  SCOPED_TRACE("case: " + c.name);
-  const blackbox::Result r = blackbox::run_case(c);
-  if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
-  ASSERT_EQ(r.failure, "") << r.setup_log;
-  EXPECT_EQ(first_lines(r.out, 6), expand(expected, r)) << "whole output:\n" << r.out << "setup log:\n" << r.setup_log;
+  BLACKBOX_RUN(r, c);
+  EXPECT_EQ(first_lines(r.out, 6), blackbox::expand(r, expected))
+      << "whole output:\n" << r.out << "setup log:\n" << r.setup_log;
   EXPECT_EQ(r.err, "");
 }
 
@@ -75,25 +62,27 @@ TEST(HostSettings, DefaultsAndSearchOrder) {
     std::string expected;
   };
   const Row rows[] = {
-      {web("defaults for port and identity file", kWeb), report("web1", "u", "22", "~/.ssh/identity")},
-      {web("system file alone", "", kWeb + "  Port 2200\n"), report("web1", "u", "2200", "~/.ssh/identity")},
+      {web("defaults for port and identity file", kWeb), report({.ifile = kDefaultIfile})},
+      {web("system file alone", "", kWeb + "  Port 2200\n"), report({.port = "2200", .ifile = kDefaultIfile})},
       {web("user file before system file", kWeb + "  Port 1\n", "Host *\n  HostName sys\n  Port 2\n  IdentityFile /s\n"),
-       report("web1", "u", "1", "/s")},
-      {web("implicit section first", "HostName a\nHost web\n  HostName b\n  User u\n"), report("a", "u", "22", "~/.ssh/identity")},
+       report({.port = "1", .ifile = "/s"})},
+      {web("implicit section first", "HostName a\nHost web\n  HostName b\n  User u\n"),
+       report({.hostname = "a", .ifile = kDefaultIfile})},
       {web("negated pattern", "Host * !web\n  HostName no\nHost * !db\n  HostName yes\n  User u\n"),
-       report("yes", "u", "22", "~/.ssh/identity")},
+       report({.hostname = "yes", .ifile = kDefaultIfile})},
       {web("question mark matches zero characters", "Host web?\n  HostName q\n  User u\n"),
-       report("q", "u", "22", "~/.ssh/identity")},
+       report({.hostname = "q", .ifile = kDefaultIfile})},
       {web("patterns are case-sensitive", "Host WEB\n  HostName no\nHost web\n  HostName yes\n  User u\n"),
-       report("yes", "u", "22", "~/.ssh/identity")},
+       report({.hostname = "yes", .ifile = kDefaultIfile})},
       {web("keywords in any case", "HOST web\n  HOSTNAME h\n  user u\n  \xC4\xB0" "dentityFile /k\n"),
-       report("h", "u", "22", "/k")},
+       report({.hostname = "h", .ifile = "/k"})},
       {web("empty user value hands on to the system file", "Host web\n  HostName h\n  User\nHost *\n  User later\n",
            "User sys\n"),
-       report("h", "sys", "22", "~/.ssh/identity")},
+       report({.hostname = "h", .user = "sys", .ifile = kDefaultIfile})},
       {web("comment, quotes, tilde and percent kept", "Host web\n  HostName h # comment\n  User \"u v\"\n  IdentityFile ~/%h\n"),
-       report("h", "\"u v\"", "22", "~/%h")},
-      {web("CR LF and no final line feed", "Host web\r\n  HostName h\r\n  User u\r\n  Port 7"), report("h", "u", "7", "~/.ssh/identity")},
+       report({.hostname = "h", .user = "\"u v\"", .ifile = "~/%h"})},
+      {web("CR LF and no final line feed", "Host web\r\n  HostName h\r\n  User u\r\n  Port 7"),
+       report({.hostname = "h", .port = "7", .ifile = kDefaultIfile})},
   };
   for (const Row& row : rows) expect_report(row.c, row.expected);
 }
@@ -114,28 +103,28 @@ TEST(HostSettings, PortValidation) {
   };
   for (const Row& row : rows)
     expect_report(web(row.user_port + "|" + row.system_port, kWeb + "  " + row.user_port + "\n", row.system_port + "\n"),
-                  report("web1", "u", row.expected, "~/.ssh/identity"));
+                  report({.port = row.expected, .ifile = kDefaultIfile}));
 }
 
 TEST(HostSettings, Inclusion) {
   Case user_relative = web("relative include from the user file", "Include conf.d/*.conf none*\n");
   user_relative.home_files[".ssh/conf.d/b.conf"] = "Host web\n  HostName second\n";
   user_relative.home_files[".ssh/conf.d/a.conf"] = kWeb;
-  expect_report(user_relative, report("web1", "u", "22", "~/.ssh/identity"));
+  expect_report(user_relative, report({.ifile = kDefaultIfile}));
 
   Case system_relative = web("relative include from the system file", "", "Include ssh_config.d/*.conf\n");
   system_relative.etc_ssh_files["ssh_config.d/50-web.conf"] = kWeb + "  Port 50\n";
-  expect_report(system_relative, report("web1", "u", "50", "~/.ssh/identity"));
+  expect_report(system_relative, report({.port = "50", .ifile = kDefaultIfile}));
 
   Case five = web("five levels", "Include l1\n");
   for (int level = 1; level <= 5; ++level)
     five.home_files[".ssh/l" + std::to_string(level)] = level < 5 ? "Include l" + std::to_string(level + 1) + "\n" : kWeb;
-  expect_report(five, report("web1", "u", "22", "~/.ssh/identity"));
+  expect_report(five, report({.ifile = kDefaultIfile}));
 
   // An empty value in an included file does not end the search.
   Case empty = web("empty included value", "Include a\nHost web\n  User after\n");
   empty.home_files[".ssh/a"] = "Host web\n  HostName h\n  User\n";
-  expect_report(empty, report("h", "after", "22", "~/.ssh/identity"));
+  expect_report(empty, report({.hostname = "h", .user = "after", .ifile = kDefaultIfile}));
 }
 
 TEST(HostSettings, LoadFailures) {
@@ -191,7 +180,7 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
     c.passwd = "root:x:0:0:root:@TMP@/home:/bin/sh\n";
     c.env = {"HOME=@TMP@/envhome", "PATH=@BIN@"};
     c.setup = decoy;
-    expect_report(c, report("web1", "u", "22", "~/.ssh/identity", "@TMP@/envhome"));
+    expect_report(c, report({.ifile = kDefaultIfile, .mount = "@TMP@/envhome/Servers/web1"}));
   }
   {
     // A uid that neither the fixture nor a synthesizing NSS module (as
@@ -202,7 +191,7 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
     c.passwd = "root:x:0:0:root:/nonexistent:/bin/sh\n";
     c.env = {"HOME=@TMP@/home", "PATH=@BIN@"};
     c.cwd = "@TMP@";
-    expect_report(c, report("web1", "u", "22", "~/.ssh/identity", "@TMP@/home"));
+    expect_report(c, report({.ifile = kDefaultIfile, .mount = "@TMP@/home/Servers/web1"}));
   }
   {
     // An empty home field: .ssh/config from the working directory, and
@@ -212,7 +201,7 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
     c.env = {"HOME=@TMP@/envhome", "PATH=@BIN@"};
     c.cwd = "@TMP@/home";
     c.setup = decoy;
-    expect_report(c, report("web1", "u", "22", "~/.ssh/identity", "@TMP@/envhome"));
+    expect_report(c, report({.ifile = kDefaultIfile, .mount = "@TMP@/envhome/Servers/web1"}));
   }
 }
 
@@ -222,7 +211,6 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
 // working directory (for an empty home field) and HOME (for no entry), each
 // with a configuration that names it.
 TEST(HostSettings, HomeAsTheUserDatabaseGivesIt) {
-  BLACKBOX_REQUIRE();
   struct Row {
     const char* name;
     std::string nsswitch, passwd;
@@ -245,7 +233,6 @@ TEST(HostSettings, HomeAsTheUserDatabaseGivesIt) {
       {"no passwd line", "group: files\n", a},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
     Case c = web(row.name, "");
     c.uid = 4242;
     c.gid = 4242;
@@ -259,9 +246,7 @@ TEST(HostSettings, HomeAsTheUserDatabaseGivesIt) {
               "chown 4242:4242 \"$T/envhome\"\n"
               "entry=$(getent passwd 4242) || entry=none\n"
               "echo \"getent:$entry\"\n";
-    const blackbox::Result r = blackbox::run_case(c);
-    if (r.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << r.failure;
-    ASSERT_EQ(r.failure, "") << r.setup_log;
+    BLACKBOX_RUN(r, c);
     // The home getent gives: its last path element names the configuration.
     const size_t at = r.setup_log.find("getent:");
     ASSERT_NE(at, std::string::npos) << r.setup_log;
@@ -277,7 +262,8 @@ TEST(HostSettings, HomeAsTheUserDatabaseGivesIt) {
       ASSERT_GE(fields.size(), 6u) << entry;
       expected = fields[5].empty() ? "cwdhome" : fields[5].substr(fields[5].rfind('/') + 1);
     }
-    EXPECT_EQ(first_lines(r.out, 6), expand(report(expected, "u", "22", "~/.ssh/identity", "@TMP@/envhome"), r))
+    const std::string mount = "@TMP@/envhome/Servers/" + expected;
+    EXPECT_EQ(first_lines(r.out, 6), blackbox::expand(r, report({.hostname = expected, .ifile = kDefaultIfile, .mount = mount})))
         << "getent: " << entry << "\nsetup log:\n" << r.setup_log;
   }
 }

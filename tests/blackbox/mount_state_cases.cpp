@@ -13,9 +13,7 @@ using blackbox::kSilentSshfs;
 
 const std::string kConfig = "Host web\n HostName web1\n User u\n Port 2222\n IdentityFile /k\n";
 
-std::string report(const std::string& mount) {
-  return "Hostname:\t web1\nUser:\t\t u\nPort:\t\t 2222\nIfile:\t\t /k\nMount:\t\t " + mount + "\n---\n";
-}
+std::string report(const std::string& mount) { return blackbox::report({.port = "2222", .ifile = "/k", .mount = mount}); }
 
 Case mount_case(const std::string& name) {
   Case c;

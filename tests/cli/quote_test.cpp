@@ -25,12 +25,16 @@ TEST(Quote, EscapesAsDescribed) {
   for (const auto& [in, want] : cases) EXPECT_EQ(quote(in), want) << want;
 }
 
-TEST(IsPrintable, Categories) {
-  EXPECT_TRUE(is_printable(U'a'));
-  EXPECT_TRUE(is_printable(U' '));
-  EXPECT_FALSE(is_printable(U'\u3000'));  // ideographic space
-  EXPECT_TRUE(is_printable(U'\u0301'));   // combining mark
-  EXPECT_TRUE(is_printable(U'\u4E00'));   // CJK ideograph inside a range
-  EXPECT_FALSE(is_printable(U'\uE000'));  // private use
-  EXPECT_FALSE(is_printable(U'\u0378'));  // unassigned
+// What prints stands as itself; the rest is escaped.
+TEST(Quote, PrintableCategories) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a", "\"a\""},
+      {" ", "\" \""},
+      {"\xE3\x80\x80", R"("\u3000")"},       // ideographic space
+      {"\xCC\x81", "\"\xCC\x81\""},          // combining mark
+      {"\xE4\xB8\x80", "\"\xE4\xB8\x80\""},  // CJK ideograph inside a range
+      {"\xEE\x80\x80", R"("\ue000")"},       // private use
+      {"\xCD\xB8", R"("\u0378")"},            // unassigned
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(quote(in), want) << want;
 }

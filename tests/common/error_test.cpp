@@ -20,3 +20,9 @@ TEST(SystemError, OperationPathAndDescription) {
   };
   for (const Row& row : rows) EXPECT_EQ(system_error(row.op, row.path, row.err).text, row.text) << row.text;
 }
+
+TEST(OperationError, SameFormWithAnyText) {
+  EXPECT_EQ(operation_error("parse", "/proc/self/mountinfo", "malformed line 3").text,
+            "parse /proc/self/mountinfo: malformed line 3");
+  EXPECT_EQ(operation_error("", "/a/config", "Match is not supported").text, "/a/config: Match is not supported");
+}

@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host_settings/temp_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 const size_t kBufferSizes[] = {64 * 1024, 1, 2, 3, 5, 7, 13};
 
 struct Pass : ::testing::Test {
-  TempTree t;
+  test_support::ScratchDir t;
   // The user file is <root>/home/.ssh/config, the system file <root>/etc/ssh_config.
   ConfigPaths paths() const { return {t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}; }
 
@@ -26,9 +26,10 @@ struct Pass : ::testing::Test {
     std::string first;
     for (const size_t size : kBufferSizes) {
       limits.buffer_size = size;
-      const FoundSettings f = find_settings(paths(), alias, keys, limits);
+      const Result<FoundSettings> pass = find_settings(paths(), alias, keys, limits);
+      const FoundSettings& f = pass.value;
       std::string out = "failed";
-      if (!f.failure) {
+      if (!pass.err) {
         out = "user:";
         for (size_t i = 0; i < keys.size(); ++i) out += (i ? "," : " ") + f.user[i];
         out += " system:";
@@ -119,8 +120,7 @@ TEST_F(Pass, MissingFilesContributeNothing) {
   t.write("home/.ssh/config", "Include none*\nInclude not/there\nUser u\n");
   EXPECT_EQ(found("web", {"user"}), "user: u system: ");
   // A missing directory on the path is the same.
-  const FoundSettings f = find_settings({t.path("no/such/config"), t.path("nor/this"), t.path("home")}, "web", {"user"});
-  EXPECT_FALSE(f.failure);
+  EXPECT_FALSE(find_settings({t.path("no/such/config"), t.path("nor/this"), t.path("home")}, "web", {"user"}).err);
 }
 
 TEST_F(Pass, UnreadableFilesFail) {
@@ -129,14 +129,15 @@ TEST_F(Pass, UnreadableFilesFail) {
   ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0644), 0);
   for (const std::string& user : {t.mkdir("home/.ssh/config"), t.path("plain/config"), t.path("fifo"),
                                  std::string("/dev/zero")}) {
-    const FoundSettings f = find_settings({user, t.path("etc/ssh_config"), t.path("home")}, "web", {"user"});
-    EXPECT_TRUE(f.failure) << user;
+    EXPECT_TRUE(find_settings({user, t.path("etc/ssh_config"), t.path("home")}, "web", {"user"}).err) << user;
   }
-  EXPECT_TRUE(find_settings({t.path("none"), t.path("fifo"), t.path("home")}, "web", {"user"}).failure);
+  EXPECT_TRUE(find_settings({t.path("none"), t.path("fifo"), t.path("home")}, "web", {"user"}).err);
 }
 
 TEST_F(Pass, PermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root reads files whatever their permissions (the black-box fault cases run this as an "
+                    "unprivileged uid)";
   t.write("home/.ssh/config", "User u\n");
   ASSERT_EQ(::chmod(t.path("home/.ssh/config").c_str(), 0), 0);
   EXPECT_TRUE(fails());
@@ -213,7 +214,7 @@ TEST_F(Pass, Bounds) {
       t.write("home/.ssh/d" + std::to_string(level) + "/" + std::to_string(i),
               level < 5 ? "Include d" + std::to_string(level + 1) + "/*\n" : "");
   t.write("home/.ssh/config", "Include d1/*\n");
-  EXPECT_TRUE(find_settings(paths(), "web", {"user"}).failure);
+  EXPECT_TRUE(find_settings(paths(), "web", {"user"}).err);
   EXPECT_TRUE(fails({.max_files = 1000}));
 
   // Bytes read, whatever they hold; the system file counts with the user file.
@@ -229,7 +230,7 @@ TEST_F(Pass, CommentsCostNothingButTheirBytes) {
   std::string comments;
   for (int i = 0; i < 200000; ++i) comments += "#\n\n";
   t.write("home/.ssh/config", comments + "User u\n");
-  EXPECT_EQ(find_settings(paths(), "web", {"user"}).user[0], "u");
+  EXPECT_EQ(find_settings(paths(), "web", {"user"}).value.user[0], "u");
 }
 
 TEST_F(Pass, LinesLongerThanTheBuffer) {
@@ -257,16 +258,17 @@ TEST_F(Pass, LinesLongerThanTheBuffer) {
   for (const Row& row : rows) {
     t.write("home/.ssh/config", row.text);
     for (const size_t size : {size_t{64 * 1024}, size_t{7}}) {
-      const FoundSettings f = find_settings(paths(), "web", {"user"}, {.buffer_size = size});
-      ASSERT_FALSE(f.failure) << row.name;
+      const Result<FoundSettings> pass = find_settings(paths(), "web", {"user"}, {.buffer_size = size});
+      ASSERT_FALSE(pass.err) << row.name;
+      const FoundSettings& f = pass.value;
       EXPECT_TRUE(f.user[0] == row.expected) << row.name << ", buffer " << size << ": " << f.user[0].size() << " bytes";
     }
   }
   t.write("home/.ssh/config", "Match " + big + "\n");
-  EXPECT_TRUE(find_settings(paths(), "web", {"user"}).failure);
+  EXPECT_TRUE(find_settings(paths(), "web", {"user"}).err);
   t.write("home/.ssh/a", "User inc\n");
   t.write("home/.ssh/config", "Include " + std::string(100 * 1024, ' ') + "a\nUser no\n");
-  EXPECT_EQ(find_settings(paths(), "web", {"user"}).user[0], "inc");
+  EXPECT_EQ(find_settings(paths(), "web", {"user"}).value.user[0], "inc");
 }
 
 // Lines that straddle buffer edges at every position: the buffer sizes of

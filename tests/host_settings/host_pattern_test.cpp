@@ -1,5 +1,5 @@
-// Host patterns: "*", "?" as zero or one character, literals, negation, and
-// a matcher that stays fast on hostile inputs.
+// Host patterns: "*", "?" as zero or one character, literals, and a matcher
+// that stays fast on hostile inputs.
 #include "host_settings/host_pattern.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,11 @@ struct Row {
   std::string pattern, alias;
   bool matches;
 };
+
+// The matcher with the alias prepared for this pattern alone.
+bool pattern_matches(std::string_view pattern, std::string_view alias) {
+  return host_pattern_matches(pattern, prepare_alias(alias));
+}
 
 // The alias prepared so that no pattern is settled by comparing bytes.
 PreparedAlias general(const std::string& alias) {
@@ -71,40 +76,11 @@ TEST(HostPattern, Table) {
       {"\xC3\xA9", "e", false},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(host_pattern_matches(row.pattern, row.alias), row.matches)
+    EXPECT_EQ(pattern_matches(row.pattern, row.alias), row.matches)
         << "pattern \"" << row.pattern << "\" alias \"" << row.alias << "\"";
     EXPECT_EQ(host_pattern_matches(row.pattern, general(row.alias)), row.matches)
         << "matcher alone: pattern \"" << row.pattern << "\" alias \"" << row.alias << "\"";
   }
-}
-
-struct ListRow {
-  std::string patterns, alias;
-  bool applies;
-};
-
-TEST(HostPattern, PatternLists) {
-  const ListRow rows[] = {
-      {"web db", "db", true},
-      {"  web   db ", "web", true},
-      {"* !db", "db", false},
-      {"* !db", "web", true},
-      {"!db", "web", false},        // only negated patterns: applies to none
-      {"!db !web", "x", false},
-      {"!db *", "db", false},       // order does not matter
-      {"", "web", false},           // no patterns at all
-      {"   ", "", false},
-      {"!", "", false},             // negated empty pattern matches the empty alias
-      {"* !", "", false},
-      {"* !", "a", true},
-      {"!!x *", "!x", false},       // a second "!" is literal
-      {"web\t", "web", false},      // the tab belongs to the pattern
-      {"web\t", "web\t", true},
-      {"a\tb", "a", false},
-  };
-  for (const ListRow& row : rows)
-    EXPECT_EQ(host_patterns_apply(row.patterns, prepare_alias(row.alias)), row.applies)
-        << "patterns \"" << row.patterns << "\" alias \"" << row.alias << "\"";
 }
 
 // The rules written as a plain dynamic program over characters.
@@ -163,7 +139,7 @@ TEST(HostPattern, AgreesWithReference) {
     for (size_t i = 0; i < pattern_length; ++i) pattern += pattern_chars[rng() % pattern_chars.size()];
     if (alias_length > 12 && rng() % 2) pattern = "*" + pattern + std::string(rng() % 100, '?');
     const bool expected = reference_match(pattern, alias);
-    ASSERT_EQ(host_pattern_matches(pattern, alias), expected) << "pattern \"" << pattern << "\" alias \"" << alias << "\"";
+    ASSERT_EQ(pattern_matches(pattern, alias), expected) << "pattern \"" << pattern << "\" alias \"" << alias << "\"";
     ASSERT_EQ(host_pattern_matches(pattern, general(alias)), expected)
         << "matcher alone: pattern \"" << pattern << "\" alias \"" << alias << "\"";
   }
@@ -174,17 +150,17 @@ TEST(HostPattern, HostileInputs) {
   const std::string alias(128 * 1024 - 1, 'a');
   std::string stars;
   for (int i = 0; i < 40000; ++i) stars += "*a";
-  EXPECT_TRUE(host_pattern_matches(stars, alias));
-  EXPECT_FALSE(host_pattern_matches(stars + "b", alias));
-  EXPECT_TRUE(host_pattern_matches(std::string(8 << 20, '*'), alias));
-  EXPECT_TRUE(host_pattern_matches(std::string(8 << 20, '?'), alias));
-  EXPECT_FALSE(host_pattern_matches(std::string(8 << 20, 'a'), alias));  // more literals than characters
+  EXPECT_TRUE(pattern_matches(stars, alias));
+  EXPECT_FALSE(pattern_matches(stars + "b", alias));
+  EXPECT_TRUE(pattern_matches(std::string(8 << 20, '*'), alias));
+  EXPECT_TRUE(pattern_matches(std::string(8 << 20, '?'), alias));
+  EXPECT_FALSE(pattern_matches(std::string(8 << 20, 'a'), alias));  // more literals than characters
   // 60,000 literals and as many optional characters: 60,000 to 120,000.
   std::string optional;
   for (int i = 0; i < 60000; ++i) optional += "a?";
-  EXPECT_TRUE(host_pattern_matches(optional, std::string(100000, 'a')));
-  EXPECT_FALSE(host_pattern_matches(optional, alias));
-  EXPECT_FALSE(host_pattern_matches(optional + "b", std::string(100000, 'a')));
+  EXPECT_TRUE(pattern_matches(optional, std::string(100000, 'a')));
+  EXPECT_FALSE(pattern_matches(optional, alias));
+  EXPECT_FALSE(pattern_matches(optional + "b", std::string(100000, 'a')));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host_settings/temp_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -23,12 +23,18 @@ TEST(IncludeFiles, BaseDirectory) {
       {"~/x", "/home/u/.ssh/config", "/home/u", "/home/u/.ssh/~/x"},   // no tilde expansion
       {"../x", "/home/u/.ssh/config", "/home/u", "/home/u/x"},
   };
-  for (const Row& row : rows)
-    EXPECT_EQ(include_pattern(row.piece, row.including, row.home), row.expected) << row.piece << " in " << row.including;
+  // Without wildcards a piece names its pattern as the path.
+  for (const Row& row : rows) {
+    DirectoryListings listings;
+    std::vector<IncludedFile> files;
+    ASSERT_FALSE(included_files(row.piece, row.including, row.home, listings, files)) << row.piece;
+    ASSERT_EQ(files.size(), 1u) << row.piece;
+    EXPECT_EQ(files[0].path, row.expected) << row.piece << " in " << row.including;
+  }
 }
 
 TEST(IncludeFiles, PiecesInOrderEachPathOnce) {
-  TempTree t;
+  test_support::ScratchDir t;
   t.write("home/.ssh/d/b", "");
   t.write("home/.ssh/d/a", "");
   const std::string home = t.path("home"), ssh = home + "/.ssh/";

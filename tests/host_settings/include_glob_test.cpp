@@ -6,60 +6,27 @@
 
 #include <gtest/gtest.h>
 
-#include "host_settings/temp_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-struct NameRow {
-  std::string pattern, name;
-  bool matches;
-};
-
-TEST(IncludeGlob, NamePatterns) {
-  const NameRow rows[] = {
-      {"*", "a", true},
-      {"*", ".hidden", true},
-      {"*.conf", "x.conf", true},
-      {"*.conf", "x.conf.bak", false},
-      {"a*b*c", "abbbc", true},
-      {"a*b*c", "acb", false},
-      {"?", "a", true},
-      {"?", "", false},
-      {"?", "ab", false},
-      {"?", "\xC3\xA9", true},
-      {"[abc]", "b", true},
-      {"[abc]", "d", false},
-      {"[a-c]x", "bx", true},
-      {"[^a-c]", "d", true},
-      {"[^a-c]", "b", false},
-      {"[\\]]", "]", true},
-      {"[\\-]", "-", true},
-      {"[a\\-z]", "m", false},
-      {"[\xC3\xA0-\xC3\xBF]", "\xC3\xA9", true},
-      {"\\*", "*", true},
-      {"\\*", "a", false},
-      {"\\a", "a", true},
-      {"a]", "a]", true},
-      {"-", "-", true},
-  };
-  for (const NameRow& row : rows)
-    EXPECT_EQ(file_name_matches(row.pattern, row.name), std::optional<bool>(row.matches))
-        << "pattern \"" << row.pattern << "\" name \"" << row.name << "\"";
+// An expansion with listings of its own.
+MaybeError expand(std::string_view pattern, std::vector<std::string>& matches) {
+  DirectoryListings listings;
+  return expand_include_pattern(pattern, listings, matches);
 }
 
 TEST(IncludeGlob, MalformedPatterns) {
   for (const std::string pattern : {"[", "[a", "[]", "[]a]", "[^]", "[-a]", "[a-]", "[a-b-c]", "[\\", "a\\", "[a-\\"}) {
-    EXPECT_EQ(file_name_matches(pattern, "a"), std::nullopt) << pattern;
     std::vector<std::string> matches;
     // Malformed even where no directory exists to match in.
-    EXPECT_TRUE(expand_include_pattern("/nonexistent/" + pattern, matches)) << pattern;
-    EXPECT_TRUE(expand_include_pattern("/nonexistent/" + pattern + "/x*", matches)) << pattern;
+    EXPECT_TRUE(expand("/nonexistent/" + pattern, matches)) << pattern;
+    EXPECT_TRUE(expand("/nonexistent/" + pattern + "/x*", matches)) << pattern;
   }
 }
 
 TEST(IncludeGlob, Expansion) {
-  TempTree t;
-  ASSERT_FALSE(t.root().empty());
+  test_support::ScratchDir t;
   t.write("conf.d/b.conf", "");
   t.write("conf.d/a.conf", "");
   t.write("conf.d/.hidden", "");
@@ -70,7 +37,7 @@ TEST(IncludeGlob, Expansion) {
   t.write("d2/x", "");
   t.write("d3/y", "");
   t.write("star*", "");
-  const std::string r = t.root();
+  const std::string r = t.path();
   struct Row {
     std::string pattern;
     std::vector<std::string> expected;
@@ -98,14 +65,13 @@ TEST(IncludeGlob, Expansion) {
   };
   for (const Row& row : rows) {
     std::vector<std::string> matches;
-    EXPECT_FALSE(expand_include_pattern(row.pattern, matches)) << row.pattern;
+    EXPECT_FALSE(expand(row.pattern, matches)) << row.pattern;
     EXPECT_EQ(matches, row.expected) << row.pattern;
   }
 }
 
 TEST(IncludeGlob, EachDirectoryListedOnce) {
-  TempTree t;
-  ASSERT_FALSE(t.root().empty());
+  test_support::ScratchDir t;
   t.write("d/a", "");
   DirectoryListings listings;
   std::vector<std::string> matches;
@@ -114,28 +80,27 @@ TEST(IncludeGlob, EachDirectoryListedOnce) {
   EXPECT_FALSE(expand_include_pattern(t.path("d/?"), listings, matches));
   EXPECT_EQ(matches, (std::vector<std::string>{t.path("d/a"), t.path("d/a")})) << "the first listing serves";
   matches.clear();
-  EXPECT_FALSE(expand_include_pattern(t.path("d/?"), matches));
+  EXPECT_FALSE(expand(t.path("d/?"), matches));
   EXPECT_EQ(matches, (std::vector<std::string>{t.path("d/a"), t.path("d/b")}));
 }
 
 TEST(IncludeGlob, LinksAndRelativePatterns) {
-  TempTree t;
-  ASSERT_FALSE(t.root().empty());
+  test_support::ScratchDir t;
   t.write("dir/a", "");
   ASSERT_EQ(::symlink("nowhere", t.path("dir/dangling").c_str()), 0);
   std::vector<std::string> matches;
   // Something exists there, even if it leads nowhere: reading it fails later.
-  EXPECT_FALSE(expand_include_pattern(t.path("dir/dangling"), matches));
-  EXPECT_FALSE(expand_include_pattern(t.path("dir/d*"), matches));
+  EXPECT_FALSE(expand(t.path("dir/dangling"), matches));
+  EXPECT_FALSE(expand(t.path("dir/d*"), matches));
   EXPECT_EQ(matches, (std::vector<std::string>{t.path("dir/dangling"), t.path("dir/dangling")}));
 
   // A relative pattern is taken from the working directory.
   char cwd[4096];
   ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
-  ASSERT_EQ(::chdir(t.root().c_str()), 0);
+  ASSERT_EQ(::chdir(t.path().c_str()), 0);
   matches.clear();
-  EXPECT_FALSE(expand_include_pattern("dir/?", matches));
-  EXPECT_FALSE(expand_include_pattern("*/a", matches));
+  EXPECT_FALSE(expand("dir/?", matches));
+  EXPECT_FALSE(expand("*/a", matches));
   ASSERT_EQ(::chdir(cwd), 0);
   EXPECT_EQ(matches, (std::vector<std::string>{"dir/a", "dir/a"}));
 }

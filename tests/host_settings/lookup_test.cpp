@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host_settings/setting_rules.h"
-#include "host_settings/temp_tree.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -34,27 +34,26 @@ TEST(ResolveSettings, UserThenSystemThenDefault) {
       {"keyword asked for in any case", "hostname h\n", std::nullopt, "HOSTNAME", "h"},
   };
   for (const Row& row : rows) {
-    TempTree t;
+    test_support::ScratchDir t;
     if (row.user) t.write("home/.ssh/config", *row.user);
     if (row.system) t.write("etc/ssh_config", *row.system);
-    bool failed = true;
-    const std::vector<std::string> values = resolve_settings(
-        {t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web", {row.keyword}, failed);
-    EXPECT_FALSE(failed) << row.name;
-    EXPECT_EQ(values.at(0), row.expected) << row.name;
+    const Result<std::vector<std::string>> values = resolve_settings(
+        {t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web", {row.keyword});
+    ASSERT_FALSE(values.err) << row.name;
+    EXPECT_EQ(values.value.at(0), row.expected) << row.name;
   }
 }
 
-TEST(ResolveSettings, LoadFailureEmptiesEverything) {
-  TempTree t;
+TEST(ResolveSettings, LoadFailureGivesNoValues) {
+  test_support::ScratchDir t;
   t.write("home/.ssh/config", "Port 1\nHostName h\n");
   t.write("etc/ssh_config", "Match all\n");
-  bool failed = false;
-  const std::vector<std::string> values =
+  const Result<std::vector<std::string>> values =
       resolve_settings({t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web",
-                       {"HostName", "User", "Port", "IdentityFile"}, failed);
-  EXPECT_TRUE(failed);
-  EXPECT_EQ(values, std::vector<std::string>(4));
+                       {"HostName", "User", "Port", "IdentityFile"});
+  ASSERT_TRUE(values.err);
+  EXPECT_EQ(values.err->text, t.path("etc/ssh_config") + ": Match is not supported");
+  EXPECT_TRUE(values.value.empty());
 }
 
 TEST(SettingRules, Validation) {

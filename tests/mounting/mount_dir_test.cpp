@@ -28,14 +28,14 @@ TEST(MakeDirectories, CreatesMissingParentsUnderTheUmask) {
   ChildResult r = run_in_child({}, [&] {
     std::string out;
     ::umask(022);
-    out += created(tmp / "a/b/c", 0777);
-    out += " " + mode_of(tmp / "a") + " " + mode_of(tmp / "a/b/c");
+    out += created(tmp.path("a/b/c"), 0777);
+    out += " " + mode_of(tmp.path("a")) + " " + mode_of(tmp.path("a/b/c"));
     ::umask(0);
-    out += "; " + created(tmp / "x//y///", 0777);
-    out += " " + mode_of(tmp / "x") + " " + mode_of(tmp / "x/y");
+    out += "; " + created(tmp.path("x//y///"), 0777);
+    out += " " + mode_of(tmp.path("x")) + " " + mode_of(tmp.path("x/y"));
     ::umask(077);
-    out += "; " + created(tmp / "p/q", 0777);
-    out += " " + mode_of(tmp / "p/q");
+    out += "; " + created(tmp.path("p/q"), 0777);
+    out += " " + mode_of(tmp.path("p/q"));
     return out;
   });
   EXPECT_EQ(r.out, "ok 0755 0755; ok 0777 0777; ok 0700");
@@ -43,24 +43,24 @@ TEST(MakeDirectories, CreatesMissingParentsUnderTheUmask) {
 
 TEST(MakeDirectories, ExistingAndBlockedPaths) {
   ScratchDir tmp;
-  make_dir(tmp / "dir");
-  ::chmod((tmp / "dir").c_str(), 0700);
-  make_file(tmp / "file");
-  make_link("dir", tmp / "to-dir");
-  make_link("nowhere", tmp / "dangling");
+  make_dir(tmp.path("dir"));
+  ::chmod(tmp.path("dir").c_str(), 0700);
+  make_file(tmp.path("file"));
+  make_link("dir", tmp.path("to-dir"));
+  make_link("nowhere", tmp.path("dangling"));
   struct Row {
     std::string path, expected;
   };
   const Row rows[] = {
-      {tmp / "dir", "ok"},     // left as it is
-      {tmp / "to-dir", "ok"},  // a link to a directory will do
-      {tmp / "file", "mkdir " + tmp / "file" + ": not a directory"},
-      {tmp / "file/sub", "mkdir " + tmp / "file" + ": not a directory"},
-      {tmp / "dangling", "mkdir " + tmp / "dangling" + ": file exists"},
+      {tmp.path("dir"), "ok"},     // left as it is
+      {tmp.path("to-dir"), "ok"},  // a link to a directory will do
+      {tmp.path("file"), "mkdir " + tmp.path("file") + ": not a directory"},
+      {tmp.path("file/sub"), "mkdir " + tmp.path("file") + ": not a directory"},
+      {tmp.path("dangling"), "mkdir " + tmp.path("dangling") + ": file exists"},
   };
   for (const Row& row : rows) EXPECT_EQ(created(row.path, 0777), row.expected) << row.path;
-  EXPECT_EQ(mode_of(tmp / "dir"), "0700");
-  EXPECT_FALSE(exists(tmp / "nowhere"));
+  EXPECT_EQ(mode_of(tmp.path("dir")), "0700");
+  EXPECT_FALSE(exists(tmp.path("nowhere")));
 }
 
 // A component that holds a NUL byte, or a path too long for the kernel,
@@ -69,16 +69,16 @@ TEST(MakeDirectories, ExistingAndBlockedPaths) {
 TEST(MakeDirectories, NulBytesDeepAndOverlongPaths) {
   using namespace std::string_literals;
   ScratchDir tmp;
-  EXPECT_EQ(created(tmp / "a/b\0c/d"s, 0777), "mkdir " + tmp / "a/b\0c"s + ": invalid argument");
-  EXPECT_EQ(mode_of(tmp / "a"), "0755");
-  EXPECT_EQ(mode_of(tmp / "a/b"), "missing");
+  EXPECT_EQ(created(tmp.path("a/b\0c/d"s), 0777), "mkdir " + tmp.path("a/b\0c"s) + ": invalid argument");
+  EXPECT_EQ(mode_of(tmp.path("a")), "0755");
+  EXPECT_EQ(mode_of(tmp.path("a/b")), "missing");
 
-  make_file(tmp / "file");
-  std::string under_file = tmp / "file";
+  make_file(tmp.path("file"));
+  std::string under_file = tmp.path("file");
   for (int i = 0; i < 50'000; ++i) under_file += "/d";
-  EXPECT_EQ(created(under_file, 0777), "mkdir " + tmp / "file" + ": not a directory");
+  EXPECT_EQ(created(under_file, 0777), "mkdir " + tmp.path("file") + ": not a directory");
 
-  std::string overlong = tmp / "long";
+  std::string overlong = tmp.path("long");
   for (int i = 0; i < 20; ++i) overlong += "/" + std::string(250, 'x');
   const size_t fits = overlong.rfind('/', 4095);  // the longest prefix the kernel takes
   EXPECT_EQ(created(overlong, 0777), "mkdir " + overlong.substr(0, overlong.find('/', fits + 1)) + ": file name too long");
@@ -101,17 +101,17 @@ std::string verify_in(const std::string& cwd, const char* home, const std::strin
 
 TEST(VerifyMountDir, BuildsFromHomeAndCreates) {
   ScratchDir tmp;
-  make_dir(tmp / "home");
-  make_dir(tmp / "slash");
-  make_dir(tmp / "cwd");
-  const std::string home = tmp / "home";
-  const std::string slash = tmp / "slash/";
+  make_dir(tmp.path("home"));
+  make_dir(tmp.path("slash"));
+  make_dir(tmp.path("cwd"));
+  const std::string home = tmp.path("home");
+  const std::string slash = tmp.path("slash/");
   ChildResult r = run_in_child({}, [&] {
     std::string out;
-    out += verify_in(tmp.path, home.c_str(), "web1") + "\n";
-    out += verify_in(tmp.path, home.c_str(), "web1") + "\n";
-    out += verify_in(tmp.path, slash.c_str(), "web1") + "\n";
-    out += verify_in(tmp / "cwd", "rel/h", "web1") + "\n";
+    out += verify_in(tmp.path(), home.c_str(), "web1") + "\n";
+    out += verify_in(tmp.path(), home.c_str(), "web1") + "\n";
+    out += verify_in(tmp.path(), slash.c_str(), "web1") + "\n";
+    out += verify_in(tmp.path("cwd"), "rel/h", "web1") + "\n";
     return out;
   });
   EXPECT_EQ(r.out, "[] " + home + "/Servers/web1\n"
@@ -120,22 +120,22 @@ TEST(VerifyMountDir, BuildsFromHomeAndCreates) {
                    "[] rel/h/Servers/web1\n");
   EXPECT_EQ(mode_of(home + "/Servers"), "0755");
   EXPECT_EQ(mode_of(home + "/Servers/web1"), "0755");
-  EXPECT_EQ(mode_of(tmp / "slash/Servers/web1"), "0755");
-  EXPECT_EQ(mode_of(tmp / "cwd/rel/h/Servers/web1"), "0755");
+  EXPECT_EQ(mode_of(tmp.path("slash/Servers/web1")), "0755");
+  EXPECT_EQ(mode_of(tmp.path("cwd/rel/h/Servers/web1")), "0755");
 }
 
 TEST(VerifyMountDir, FailuresAreSilent) {
   ScratchDir tmp;
-  make_dir(tmp / "filehome");
-  make_file(tmp / "filehome/Servers");
-  make_dir(tmp / "filemount");
-  make_dir(tmp / "filemount/Servers");
-  make_file(tmp / "filemount/Servers/web1");
-  const std::string file_servers = tmp / "filehome";
-  const std::string file_mount = tmp / "filemount";
+  make_dir(tmp.path("filehome"));
+  make_file(tmp.path("filehome/Servers"));
+  make_dir(tmp.path("filemount"));
+  make_dir(tmp.path("filemount/Servers"));
+  make_file(tmp.path("filemount/Servers/web1"));
+  const std::string file_servers = tmp.path("filehome");
+  const std::string file_mount = tmp.path("filemount");
   ChildResult r = run_in_child({}, [&] {
-    std::string out = verify_in(tmp.path, file_servers.c_str(), "web1") + "\n";
-    return out + verify_in(tmp.path, file_mount.c_str(), "web1");
+    std::string out = verify_in(tmp.path(), file_servers.c_str(), "web1") + "\n";
+    return out + verify_in(tmp.path(), file_mount.c_str(), "web1");
   });
   EXPECT_EQ(r.out, "[] " + file_servers + "/Servers/web1\n[] " + file_mount + "/Servers/web1");
   EXPECT_EQ(mode_of(file_mount + "/Servers/web1"), "not a directory");
@@ -147,8 +147,8 @@ TEST(VerifyMountDir, HomeUnsetOrEmpty) {
   if (exists("/Servers")) GTEST_SKIP() << "/Servers exists on this machine";
   ScratchDir tmp;
   ChildResult r = as_user(65534, [&] {
-    std::string out = verify_in(tmp.path, nullptr, "web1") + "\n";
-    return out + verify_in(tmp.path, "", "web1");
+    std::string out = verify_in(tmp.path(), nullptr, "web1") + "\n";
+    return out + verify_in(tmp.path(), "", "web1");
   });
   SKIP_IF_CHILD_SKIPPED(r);
   EXPECT_EQ(r.out, "[$HOME is not defined\n] /Servers/web1\n[$HOME is not defined\n] /Servers/web1");

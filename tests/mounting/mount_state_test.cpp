@@ -14,56 +14,56 @@ std::string answer(const std::string& path) { return describe(is_mounted(path));
 
 TEST(IsMounted, WithoutMounts) {
   ScratchDir tmp;
-  make_dir(tmp / "dir");
-  make_file(tmp / "file");
-  make_file(tmp / "Servers");
-  make_link("/", tmp / "root");
-  make_link("dir", tmp / "to-dir");
+  make_dir(tmp.path("dir"));
+  make_file(tmp.path("file"));
+  make_file(tmp.path("Servers"));
+  make_link("/", tmp.path("root"));
+  make_link("dir", tmp.path("to-dir"));
   struct Row {
     std::string path, expected;
   };
   const Row rows[] = {
       {"/", "true"},
-      {tmp / "root", "true"},  // a link to "/"
-      {tmp / "dir", "false"},
-      {tmp / "to-dir", "false"},
-      {tmp / "file", "false"},  // a file is no mount point, and no error
-      {tmp / "dir/missing", "error: lstat " + tmp / "dir/missing" + ": no such file or directory"},
-      {tmp / "Servers/web1", "error: not a directory"},
+      {tmp.path("root"), "true"},  // a link to "/"
+      {tmp.path("dir"), "false"},
+      {tmp.path("to-dir"), "false"},
+      {tmp.path("file"), "false"},  // a file is no mount point, and no error
+      {tmp.path("dir/missing"), "error: lstat " + tmp.path("dir/missing") + ": no such file or directory"},
+      {tmp.path("Servers/web1"), "error: not a directory"},
   };
   for (const Row& row : rows) EXPECT_EQ(answer(row.path), row.expected) << row.path;
 }
 
 TEST(IsMounted, RelativePathIsJudgedAbsolute) {
   ScratchDir tmp;
-  make_dir(tmp / "mnt");
+  make_dir(tmp.path("mnt"));
   ChildResult r = in_private_namespace([&] {
-    if (std::string failed = mount_tmpfs(tmp / "mnt"); !failed.empty()) return failed;
-    if (::chdir(tmp.path.c_str()) != 0) return std::string("chdir failed");
+    if (std::string failed = mount_tmpfs(tmp.path("mnt")); !failed.empty()) return failed;
+    if (::chdir(tmp.path().c_str()) != 0) return std::string("chdir failed");
     std::string out = answer("mnt") + ";";
     out += answer("./mnt/..") + ";";
     return out + answer("missing");
   });
   SKIP_IF_CHILD_SKIPPED(r);
-  EXPECT_EQ(r.out, "true;false;error: lstat " + tmp / "missing" + ": no such file or directory");
+  EXPECT_EQ(r.out, "true;false;error: lstat " + tmp.path("missing") + ": no such file or directory");
 }
 
 TEST(IsMounted, RealMounts) {
   ScratchDir tmp;
-  for (const char* dir : {"tmpfs", "bind", "source", "plain", "with space", "file-host"}) make_dir(tmp / dir);
-  make_file(tmp / "file");
-  make_file(tmp / "file-host/target");
-  make_link("tmpfs", tmp / "to-tmpfs");
-  make_link(tmp / "bind", tmp / "to-bind");
-  make_link("plain", tmp / "to-plain");
+  for (const char* dir : {"tmpfs", "bind", "source", "plain", "with space", "file-host"}) make_dir(tmp.path(dir));
+  make_file(tmp.path("file"));
+  make_file(tmp.path("file-host/target"));
+  make_link("tmpfs", tmp.path("to-tmpfs"));
+  make_link(tmp.path("bind"), tmp.path("to-bind"));
+  make_link("plain", tmp.path("to-plain"));
   ChildResult r = in_private_namespace([&] {
-    for (const std::string& failed : {mount_tmpfs(tmp / "tmpfs"), mount_bind(tmp / "source", tmp / "bind"),
-                                      mount_tmpfs(tmp / "with space"), mount_bind(tmp / "file", tmp / "file-host/target")})
+    for (const std::string& failed : {mount_tmpfs(tmp.path("tmpfs")), mount_bind(tmp.path("source"), tmp.path("bind")),
+                                      mount_tmpfs(tmp.path("with space")), mount_bind(tmp.path("file"), tmp.path("file-host/target"))})
       if (!failed.empty()) return failed;
     std::string out;
     for (const char* name : {"tmpfs", "bind", "with space", "file-host/target", "to-tmpfs", "to-bind", "to-plain",
                              "plain", "source", "tmpfs/.."})
-      out += std::string(name) + "=" + answer(tmp / name) + ";";
+      out += std::string(name) + "=" + answer(tmp.path(name)) + ";";
     return out;
   });
   SKIP_IF_CHILD_SKIPPED(r);
@@ -76,20 +76,20 @@ TEST(IsMounted, RealMounts) {
 // openat2 answers everything.
 TEST(MountProbes, EachStepAlone) {
   ScratchDir tmp;
-  for (const char* dir : {"tmpfs", "bind", "plain"}) make_dir(tmp / dir);
+  for (const char* dir : {"tmpfs", "bind", "plain"}) make_dir(tmp.path(dir));
   ChildResult r = in_private_namespace([&] {
-    for (const std::string& failed : {mount_tmpfs(tmp / "tmpfs"), mount_bind(tmp / "plain", tmp / "bind")})
+    for (const std::string& failed : {mount_tmpfs(tmp.path("tmpfs")), mount_bind(tmp.path("plain"), tmp.path("bind"))})
       if (!failed.empty()) return failed;
     const auto name = [](Probe p) {
       return p == Probe::mounted ? "mounted" : p == Probe::not_mounted ? "not_mounted" : "unknown";
     };
     std::string out;
     for (const char* dir : {"tmpfs", "bind", "plain"}) {
-      out += std::string(dir) + ": " + name(probe_no_xdev(tmp.path, dir)) + " " +
-             name(probe_device(tmp / dir, tmp.path)) + " " + describe(mount_table_lists(tmp / dir)) + "\n";
+      out += std::string(dir) + ": " + name(probe_no_xdev(tmp.path(), dir)) + " " +
+             name(probe_device(tmp.path(dir), tmp.path())) + " " + describe(mount_table_lists(tmp.path(dir))) + "\n";
     }
-    out += std::string("missing parent: ") + name(probe_no_xdev(tmp / "nowhere", "x")) + " " +
-           name(probe_device(tmp / "nowhere/x", tmp / "nowhere")) + "\n";
+    out += std::string("missing parent: ") + name(probe_no_xdev(tmp.path("nowhere"), "x")) + " " +
+           name(probe_device(tmp.path("nowhere/x"), tmp.path("nowhere"))) + "\n";
     return out;
   });
   SKIP_IF_CHILD_SKIPPED(r);

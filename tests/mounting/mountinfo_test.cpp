@@ -8,57 +8,25 @@ namespace {
 
 using namespace mount_fixture;
 
-TEST(DecodeMountPoint, TakesTheFifthField) {
-  struct Row {
-    std::string line;
-    std::optional<std::string> expected;
-  };
-  const Row rows[] = {
-      {"36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue", "/mnt2"},
-      {"22 1 0:21 / / rw - tmpfs none rw", "/"},
-      {"1 2 3:4 / /last", "/last"},  // the mount point may end the line
-      {"1 2 3:4 / ", ""},
-      {"36 35 98:0 /with\\040space /root\\134dir rw - ext3 /dev/root rw", "/root\\dir"},
-      {"1 2 3:4 / /a\\040b\\011c\\012d\\134e rw - tmpfs x rw", "/a b\tc\nd\\e"},
-      {"1 2 3:4 / \\134\\134\\040 rw", "\\\\ "},
-      {"1 2 3:4 / /\\101\\377 rw", "/A\xff"},
-      // Bytes that are not escaped stand for themselves.
-      {"1 2 3:4 / /caf\xc3\xa9\t rw", "/caf\xc3\xa9\t"},
-  };
-  for (const Row& row : rows) EXPECT_EQ(decode_mount_point(row.line), row.expected) << row.line;
-}
-
-TEST(DecodeMountPoint, RejectsMalformedLines) {
-  const std::string bad[] = {
-      "",
-      "1 2 3:4 /",           // four fields
-      "1 2 3:4 / /a\\04",    // escape cut short
-      "1 2 3:4 / /a\\",      // lone backslash
-      "1 2 3:4 / /a\\08x b", // not octal
-      "1 2 3:4 / /a\\400 b", // beyond one byte
-  };
-  for (const std::string& line : bad) EXPECT_EQ(decode_mount_point(line), std::nullopt) << line;
-}
-
 TEST(MountTableLists, RootButNotAPlainDirectory) {
   ScratchDir tmp;
   EXPECT_EQ(describe(mount_table_lists("/")), "true");
-  EXPECT_EQ(describe(mount_table_lists(tmp.path)), "false");
+  EXPECT_EQ(describe(mount_table_lists(tmp.path())), "false");
 }
 
 // The kernel escapes these bytes in the table; the scan must see through it.
 TEST(MountTableLists, MountPointsWithEscapedBytes) {
   ScratchDir tmp;
   const std::string names[] = {"with space", "with\ttab", "with\nnewline", "with\\backslash"};
-  for (const std::string& name : names) make_dir(tmp / name);
+  for (const std::string& name : names) make_dir(tmp.path(name));
   ChildResult r = in_private_namespace([&] {
     std::string out;
     for (const std::string& name : names) {
-      if (std::string failed = mount_bind(tmp.path, tmp / name); !failed.empty()) return failed;
-      out += describe(mount_table_lists(tmp / name)) + ";";
+      if (std::string failed = mount_bind(tmp.path(), tmp.path(name)); !failed.empty()) return failed;
+      out += describe(mount_table_lists(tmp.path(name))) + ";";
     }
     // Only the exact path: neither its parent nor a longer name matches.
-    return out + describe(mount_table_lists(tmp.path)) + ";" + describe(mount_table_lists(tmp / "with space2"));
+    return out + describe(mount_table_lists(tmp.path())) + ";" + describe(mount_table_lists(tmp.path("with space2")));
   });
   SKIP_IF_CHILD_SKIPPED(r);
   EXPECT_EQ(r.out, "true;true;true;true;false;false");

@@ -50,8 +50,8 @@ TEST(FindProgram, SearchesPathEntriesInOrder) {
   t.write("plain/sshfs", "#!/bin/sh\n", 0644);
   t.write("exec/sshfs", "#!/bin/sh\n", 0755);
   t.write("later/sshfs", "#!/bin/sh\n", 0755);
-  ASSERT_EQ(::symlink("../exec/sshfs", (t / "link/sshfs").c_str()), 0);
-  ASSERT_EQ(::symlink("../nothing", (t / "dangling/sshfs").c_str()), 0);
+  ASSERT_EQ(::symlink("../exec/sshfs", t.path("link/sshfs").c_str()), 0);
+  ASSERT_EQ(::symlink("../nothing", t.path("dangling/sshfs").c_str()), 0);
 
   const std::string not_found = "exec: \"sshfs\": executable file not found in $PATH";
   const std::string relative = "exec: \"sshfs\": cannot run executable found relative to current directory";
@@ -61,7 +61,7 @@ TEST(FindProgram, SearchesPathEntriesInOrder) {
     std::string found;                // relative to t; "" when an error is expected
     std::string error;
   };
-  const std::string T = t.path;
+  const std::string T = t.path();
   const Row rows[] = {
       {std::nullopt, "exec", "", not_found},
       {"", "exec", "", not_found},
@@ -86,9 +86,9 @@ TEST(FindProgram, SearchesPathEntriesInOrder) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("PATH=" + row.path.value_or("(unset)") + " cwd=" + row.cwd);
-    ScopedCwd cwd(t / row.cwd);
+    ScopedCwd cwd(t.path(row.cwd));
     const Result<std::string> got = find_program("sshfs", row.path ? row.path->c_str() : nullptr);
-    EXPECT_EQ(got.value, row.found.empty() ? "" : t / row.found);
+    EXPECT_EQ(got.value, row.found.empty() ? "" : t.path(row.found));
     EXPECT_EQ(got.err ? got.err->text : "", row.error);
   }
 }
@@ -115,8 +115,8 @@ class RunProgram : public ::testing::Test {
   std::optional<ScopedCwd> cwd;
 
   void SetUp() override {
-    path.emplace("PATH", t.path.c_str());
-    cwd.emplace(t.path);
+    path.emplace("PATH", t.path().c_str());
+    cwd.emplace(t.path());
   }
   void script(const std::string& name, const std::string& body) { t.write(name, "#!/bin/sh\n" + body, 0755); }
   std::string run(const std::string& name, const std::vector<std::string>& args = {}) {
@@ -133,17 +133,17 @@ TEST_F(RunProgram, ErrorTexts) {
   script("terminated", "kill -TERM $$\n");
   t.write("garbage", std::string("\x01\x02\x03 not a program\n", 19), 0755);
   t.write("interpreter", "#!/bin/sh\n", 0644);
-  t.write("bad_interpreter", "#!" + t.path + "/interpreter\n", 0755);
-  t.write("no_interpreter", "#!" + t.path + "/missing\n", 0755);
+  t.write("bad_interpreter", "#!" + t.path() + "/interpreter\n", 0755);
+  t.write("no_interpreter", "#!" + t.path() + "/missing\n", 0755);
 
   EXPECT_EQ(run("ok"), "ok");
   EXPECT_EQ(run("fails"), "exit status 3");
   EXPECT_EQ(run("big"), "exit status 255");
   EXPECT_EQ(run("killed"), "signal: killed");
   EXPECT_EQ(run("terminated"), "signal: terminated");
-  EXPECT_EQ(run("garbage"), "fork/exec " + t.path + "/garbage: exec format error");
-  EXPECT_EQ(run("bad_interpreter"), "fork/exec " + t.path + "/bad_interpreter: permission denied");
-  EXPECT_EQ(run("no_interpreter"), "fork/exec " + t.path + "/no_interpreter: no such file or directory");
+  EXPECT_EQ(run("garbage"), "fork/exec " + t.path() + "/garbage: exec format error");
+  EXPECT_EQ(run("bad_interpreter"), "fork/exec " + t.path() + "/bad_interpreter: permission denied");
+  EXPECT_EQ(run("no_interpreter"), "fork/exec " + t.path() + "/no_interpreter: no such file or directory");
   EXPECT_EQ(run("missing"), "exec: \"missing\": executable file not found in $PATH");
 }
 
@@ -176,7 +176,7 @@ TEST_F(RunProgram, SignalWithAndWithoutCoreDump) {
 TEST_F(RunProgram, ArgumentsArriveUnchanged) {
   script("args", "for a; do printf '[%s]\\n' \"$a\"; done > \"$0.record\"\n");
   EXPECT_EQ(run("args", {"-p", "", "a b", "~/x", "two\nlines", "*"}), "ok");
-  EXPECT_EQ(read_file(t / "args.record"), "[-p]\n[]\n[a b]\n[~/x]\n[two\nlines]\n[*]\n");
+  EXPECT_EQ(read_file(t.path("args.record")), "[-p]\n[]\n[a b]\n[~/x]\n[two\nlines]\n[*]\n");
 }
 
 using test_support::fd_target;
@@ -216,10 +216,10 @@ class Descriptors : public RunProgram {
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     EXPECT_GT(n, 0);
     self[n > 0 ? n : 0] = '\0';
-    ::symlink(self, (t / "fds").c_str());
-    ScopedEnv record("HOSTMOUNT_FD_RECORD", (t / "fds.record").c_str());
+    ::symlink(self, t.path("fds").c_str());
+    ScopedEnv record("HOSTMOUNT_FD_RECORD", t.path("fds.record").c_str());
     EXPECT_EQ(run("fds"), "ok");
-    return read_file(t / "fds.record");
+    return read_file(t.path("fds.record"));
   }
   // Runs with descriptor fd closed in this process, then restores it.
   std::string child_fds_with_closed(int fd) {

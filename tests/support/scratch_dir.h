@@ -63,33 +63,37 @@ struct ScratchDir {
       ::fprintf(stderr, "cannot make a scratch directory %s: %s\n", pattern.c_str(), ::strerror(errno));
       ::abort();
     }
-    path = real;
+    root_ = real;
     ::free(real);
-    ::chmod(path.c_str(), 0755);
+    ::chmod(root_.c_str(), 0755);
   }
   ~ScratchDir() {
-    if (!keep) remove_tree(path);
+    if (!keep) remove_tree(root_);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  std::string operator/(std::string_view relative) const { return path + "/" + std::string(relative); }
+  // The directory itself, and a path below it.
+  const std::string& path() const { return root_; }
+  std::string path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
 
   // Writes a file below the directory (see write_file) and returns its path.
   std::string write(std::string_view relative, std::string_view content, mode_t mode = 0644) const {
-    const std::string file = *this / relative;
+    const std::string file = path(relative);
     write_file(file, content, mode);
     return file;
   }
   // Makes a directory below this one, with its parents, and returns its path.
   std::string mkdir(std::string_view relative) const {
-    const std::string dir = *this / relative;
+    const std::string dir = path(relative);
     make_parents(dir + "/");
     return dir;
   }
 
-  std::string path;
   bool keep = false;  // leave the directory in place, for a look after the test
+
+ private:
+  std::string root_;
 };
 
 }  // namespace test_support
