@@ -192,15 +192,6 @@ ReferenceLoad reference_load(const std::string& user_file, const std::string& sy
   return out;
 }
 
-std::optional<std::vector<std::string>> reference_include_values(std::string_view bytes) {
-  std::vector<std::string> values;
-  for (const Line& line : lines_of(reference_sanitize(bytes))) {
-    if (line.key == "match") return std::nullopt;
-    if (line.key == "include") values.push_back(line.value);
-  }
-  return values;
-}
-
 std::string reference_lookup(const ReferenceLoad& load, std::string_view alias, std::string_view keyword) {
   if (load.failed) return "";
   const std::string key = fold(reference_sanitize(keyword));

@@ -38,10 +38,6 @@ struct ReferenceLoad {
 ReferenceLoad reference_load(const std::string& user_file, const std::string& system_file, const std::string& home,
                              uint32_t max_files);
 
-// The file's parse alone, without reading what it includes: the Include
-// values (trimmed) in file order, or nullopt when the text has a Match line.
-std::optional<std::vector<std::string>> reference_include_values(std::string_view bytes);
-
 // What one lookup gives for the keyword: the user file's value if it gives
 // one, else the system file's, validated, else the default; "" after a
 // failed load.
