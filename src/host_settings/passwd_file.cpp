@@ -1,7 +1,8 @@
 #include "host_settings/passwd_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -83,11 +84,11 @@ std::optional<std::string> home_from_passwd_file(std::string_view nsswitch, std:
     // The files module skips leading white space, blank lines and comments.
     line = skip_spaces(line);
     if (line.empty() || line[0] == '#') return true;
-    std::vector<std::string_view> fields;
-    for (size_t pos = 0; fields.size() < 6;) {
+    std::array<std::string_view, 6> fields;
+    for (size_t pos = 0, n = 0; n < fields.size(); ++n) {
       const size_t colon = line.find(':', pos);
       if (colon == std::string_view::npos) return false;
-      fields.push_back(line.substr(pos, colon - pos));
+      fields[n] = line.substr(pos, colon - pos);
       pos = colon + 1;
     }
     if (fields[0].starts_with('+') || fields[0].starts_with('-')) return false;

@@ -1,21 +1,30 @@
 #include "mounting/environment.h"
 
+#include <string.h>
+
 #include <string_view>
 #include <unordered_map>
 
 namespace {
 
-std::string_view env_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+std::string_view env_name(const char* entry) {
+  const char* equals = ::strchr(entry, '=');
+  return equals ? std::string_view(entry, static_cast<size_t>(equals - entry)) : std::string_view(entry);
+}
 
 }  // namespace
 
-std::vector<std::string> dedup_environment(const std::vector<std::string>& env) {
+std::vector<char*> dedup_environment(char* const* env) {
+  size_t count = 0;
+  while (env[count] != nullptr) ++count;
   std::unordered_map<std::string_view, size_t> last;
-  for (size_t i = 0; i < env.size(); ++i) last[env_name(env[i])] = i;
-  std::vector<std::string> out;
-  out.reserve(last.size());
-  for (size_t i = 0; i < env.size(); ++i) {
+  last.reserve(count);
+  for (size_t i = 0; i < count; ++i) last[env_name(env[i])] = i;
+  std::vector<char*> out;
+  out.reserve(last.size() + 1);
+  for (size_t i = 0; i < count; ++i) {
     if (last[env_name(env[i])] == i) out.push_back(env[i]);
   }
+  out.push_back(nullptr);
   return out;
 }

@@ -1,8 +1,9 @@
 // The environment handed to a child.
 #pragma once
 
-#include <string>
 #include <vector>
 
-// env where a name occurs only once: its last entry, at that entry's place.
-std::vector<std::string> dedup_environment(const std::vector<std::string>& env);
+// The null-terminated environment env where a name occurs only once: its
+// last entry, at that entry's place, followed by a null pointer, ready for
+// execve. The entries are env's own; nothing is copied.
+std::vector<char*> dedup_environment(char* const* env);

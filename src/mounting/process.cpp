@@ -86,10 +86,6 @@ MaybeError wait_status_error(int status) {
 
 // Starts path with standard input /dev/null and waits for it to end.
 MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
-  env = dedup_environment(env);
-
   // Close-on-exec, so that the original descriptor never reaches the child
   // when the null device lands on 1 or 2 because that one was closed.
   const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -102,7 +98,7 @@ MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv
   }
 
   std::vector<char*> c_argv = c_strings(argv);
-  std::vector<char*> c_env = c_strings(env);
+  const std::vector<char*> c_env = dedup_environment(environ);
   ChildSetup setup{path.c_str(), c_argv.data(), c_env.data(), null_fd, {}, false, {}};
   // Our own standard output and error go to the child as they are, even if
   // whoever started us marked them close-on-exec; a closed one stays closed.

@@ -104,7 +104,16 @@ TEST(DedupEnvironment, KeepsTheLastEntryOfANameAtItsPlace) {
       {{"NOVALUE", "NOVALUE=1", "OTHER"}, {"NOVALUE=1", "OTHER"}},
       {{"=a", "=b"}, {"=b"}},
   };
-  for (const auto& [env, expected] : rows) EXPECT_EQ(dedup_environment(env), expected);
+  for (const auto& [env, expected] : rows) {
+    Env copy = env;
+    std::vector<char*> entries;
+    for (std::string& entry : copy) entries.push_back(entry.data());
+    entries.push_back(nullptr);
+    const std::vector<char*> kept = dedup_environment(entries.data());
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), nullptr);
+    EXPECT_EQ(Env(kept.begin(), kept.end() - 1), expected);
+  }
 }
 
 // A directory of scripts put on PATH, with the working directory inside it.
