@@ -5,8 +5,10 @@
 
 #include "common/error.h"
 
-// The most symbolic links one resolution follows before it gives up.
-constexpr int kMaxLinksFollowed = 255;
+// The most symbolic links one resolution follows before it gives up: the
+// kernel's bound for one walk (and realpath's), so that the answer is ELOOP
+// exactly where opening the path would be.
+constexpr int kMaxLinksFollowed = 40;
 
 // Resolves path as the kernel does: a relative one is taken from the working
 // directory, and its components are walked one at a time, each symbolic

@@ -86,7 +86,7 @@ TEST(ResolvePath, ErrorsNameTheFailingComponent) {
       {tmp.path("dangling/.."), "error: lstat " + tmp.path("nowhere") + enoent},
       {"", "error: lstat" + enoent},
       {tmp.path("self"), "error: " + tmp.path("self") + eloop},
-      {tmp.path("ping/x"), "error: " + tmp.path("pong") + eloop},  // link 256 is pong
+      {tmp.path("ping/x"), "error: " + tmp.path("ping") + eloop},  // link 41 is ping
   };
   for (const Row& row : rows) EXPECT_EQ(resolved(row.path), row.expected) << row.path;
 }
