@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]]
     const std::string path = scratch + "/" + std::string(entry.substr(0, arrow));
     if (arrow != std::string_view::npos) {
       std::string target(entry.substr(arrow + 4));
-      if (target.starts_with('@')) target = scratch + target.substr(1);
+      if (target.starts_with('@')) target.replace(0, 1, scratch);
       check(::symlink(target.c_str(), path.c_str()) == 0);
     } else if (entry.ends_with('/')) {
       check(::mkdir(path.c_str(), 0700) == 0);
