@@ -11,7 +11,8 @@
 # completion (_hostmount) reads the same files the same way.
 
 # Prints the home directory hostmount reads ~/.ssh/config from: the user
-# database's entry for the real user ID, HOME only when there is none.
+# database's entry for the real user ID, HOME only when there is none. One
+# that is not absolute names no user file.
 _hostmount_home()
 {
     local entry
@@ -80,9 +81,11 @@ _hostmount_aliases()
     shopt -u failglob nocaseglob
     set +o noglob
     local home file patterns pattern
+    local -a files=(/etc/ssh/ssh_config)
     local -A seen=()
     home=$(_hostmount_home)
-    for file in "${home:+$home/}.ssh/config" /etc/ssh/ssh_config; do
+    [[ $home == /* ]] && files=("$home/.ssh/config" "${files[@]}")
+    for file in "${files[@]}"; do
         # A file that does not exist gives nothing; any other that cannot be
         # read fails the whole configuration.
         [[ -e $file ]] || continue

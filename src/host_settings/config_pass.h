@@ -16,7 +16,7 @@
 #include "common/error.h"
 
 struct ConfigPaths {
-  std::string user_file;
+  std::string user_file;  // "" for none: opening it fails as for a missing file
   std::string system_file;
   std::string home;  // relative includes of non-system files go below <home>/.ssh
 };

@@ -3,13 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
 #include <vector>
 
+#include "common/env_value.h"
 #include "host_settings/passwd_file.h"
 
 namespace {
@@ -76,7 +76,7 @@ std::optional<std::string> home_from_user_database() {
 std::string find_home() {
   if (std::optional<std::string> home = home_from_files()) return *home;
   if (std::optional<std::string> home = home_from_user_database()) return *home;
-  const char* home = ::getenv("HOME");
+  const char* home = env_value("HOME");
   return home ? home : "";
 }
 

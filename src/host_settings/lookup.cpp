@@ -22,13 +22,22 @@ struct Remembered {
   std::vector<std::string> values;  // for run_keys()
 };
 
+// <home>/.ssh/config; "" (no file) for a home that is not absolute, as an
+// empty home field gives: a relative one would be taken from whatever
+// directory the program was started in, and whoever owns that directory
+// would choose the host, the user and the identity file.
+std::string user_file(const std::string& home) {
+  if (!home.starts_with('/')) return "";
+  return join_path({home, ".ssh", "config"});
+}
+
 Result<std::vector<std::string>> resolve_here(const std::string& alias, const std::vector<std::string>& keys) {
   const std::string& home = config_home();
   LoadLimits limits;
 #ifdef HOSTMOUNT_READ_BUFFER
   limits.buffer_size = HOSTMOUNT_READ_BUFFER;  // a test build's
 #endif
-  return resolve_settings({join_path({home, ".ssh", "config"}), "/etc/ssh/ssh_config", home}, alias, keys, limits);
+  return resolve_settings({user_file(home), "/etc/ssh/ssh_config", home}, alias, keys, limits);
 }
 
 }  // namespace

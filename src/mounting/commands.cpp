@@ -13,13 +13,34 @@ bool report(const char* header, const MaybeError& err) {
   return false;
 }
 
+// sshfs splits its -o value at commas and takes a backslash as escaping the
+// next character: escaped so, the value reaches ssh byte for byte and can
+// add no option of its own.
+std::string sshfs_option_value(const std::string& value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char ch : value) {
+    if (ch == '\\' || ch == ',') out += '\\';
+    out += ch;
+  }
+  return out;
+}
+
+// sshfs reads USER@HOST:/ up to the first ":" outside brackets, and drops
+// the brackets: a host name with a colon (an IPv6 address) goes in them.
+std::string sshfs_remote(const std::string& user, const std::string& hostname) {
+  const bool colon = hostname.find(':') != std::string::npos;
+  return user + (colon ? "@[" : "@") + hostname + (colon ? "]:/" : ":/");
+}
+
 }  // namespace
 
 bool mount_sshfs(const std::string& hostname, const std::string& user, const std::string& ifile,
                  const std::string& port, const std::string& mount) {
   // The port goes in as it is, even empty: sshfs always gets six arguments.
-  const MaybeError err = run_program("sshfs", {"-p", port, "-o", "IdentityFile=" + ifile + ",idmap=user,dir_cache=no",
-                                               user + "@" + hostname + ":/", mount});
+  const MaybeError err =
+      run_program("sshfs", {"-p", port, "-o", "IdentityFile=" + sshfs_option_value(ifile) + ",idmap=user,dir_cache=no",
+                            sshfs_remote(user, hostname), mount});
   return report("mount_sshfs() failed with\n", err);
 }
 

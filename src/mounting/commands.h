@@ -3,8 +3,9 @@
 
 #include <string>
 
-// Runs sshfs to mount user@hostname:/ on mount. Prints its failure lines
-// itself; returns whether the command succeeded.
+// Runs sshfs to mount user@hostname:/ on mount, the identity file and the
+// host name encoded as sshfs reads them. Prints its failure lines itself;
+// returns whether the command succeeded.
 bool mount_sshfs(const std::string& hostname, const std::string& user, const std::string& ifile,
                  const std::string& port, const std::string& mount);
 

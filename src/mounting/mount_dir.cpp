@@ -1,12 +1,11 @@
 #include "mounting/mount_dir.h"
 
-#include <stdlib.h>
-
+#include "common/env_value.h"
 #include "common/output.h"
 #include "mounting/make_directories.h"
 
 std::string verify_mount_dir(const std::string& hostname) {
-  const char* home = ::getenv("HOME");
+  const char* home = env_value("HOME");
   std::string homedir;
   if (home == nullptr || *home == '\0')
     print_line({"$HOME is not defined"});

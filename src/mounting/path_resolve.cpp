@@ -13,13 +13,16 @@
 
 namespace {
 
+// The path from the root: a relative one is taken from the working
+// directory, which getcwd gives free of links. Nothing is cleaned, since a
+// ".." may only be applied once the links before it are resolved.
 Result<std::string> absolute_path(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return clean_path(path);
+  if (!path.empty() && path[0] == '/') return path;
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd == nullptr) return system_error("getcwd", "", errno);
   std::string joined = std::string(cwd) + "/" + path;
   ::free(cwd);
-  return clean_path(joined);
+  return joined;
 }
 
 Result<std::string> read_link(const std::string& path) {
@@ -38,11 +41,14 @@ Result<std::string> read_link(const std::string& path) {
 }  // namespace
 
 Result<std::string> resolve_path(const std::string& path) {
+  // The kernel finds nothing at the empty path.
+  if (path.empty()) return system_error("lstat", "", ENOENT);
   Result<std::string> absolute = absolute_path(path);
   if (absolute.err) return absolute;
 
-  // rest[pos:] is still to walk; dest is what has been resolved so far and
-  // never holds a link, so ".." can be applied to it lexically.
+  // The walk the kernel makes: rest[pos:] is still to walk; dest is what has
+  // been resolved so far and never holds a link, so a ".." takes it up to
+  // the directory that holds it, wherever the links before led.
   std::string rest = std::move(absolute.value);
   std::string dest = "/";
   size_t pos = 0;

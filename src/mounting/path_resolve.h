@@ -5,11 +5,16 @@
 
 #include "common/error.h"
 
-// The most symbolic links one resolution follows before it gives up.
-constexpr int kMaxLinksFollowed = 255;
+// The most symbolic links one resolution follows before it gives up: the
+// kernel's bound for one walk (and realpath's), so that the answer is ELOOP
+// exactly where opening the path would be.
+constexpr int kMaxLinksFollowed = 40;
 
-// Makes path absolute (a relative one is taken from the working directory),
-// cleans it, resolves its symbolic links one component at a time, and checks
+// Resolves path as the kernel does: a relative one is taken from the working
+// directory, and its components are walked one at a time, each symbolic
+// link replaced by its target and each ".." going up from where the links
+// before it led. A component before a "/" must be a directory ("file/" and
+// "file/." are not a directory, "missing/.." does not exist). Then checks
 // that the result can be examined. The value is absolute, clean and free of
 // symbolic links.
 Result<std::string> resolve_path(const std::string& path);

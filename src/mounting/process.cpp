@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "common/env_value.h"
 #include "common/errno_text.h"
 #include "mounting/environment.h"
 #include "mounting/program_search.h"
@@ -147,7 +148,7 @@ MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv
 }  // namespace
 
 MaybeError run_program(const std::string& name, const std::vector<std::string>& args) {
-  const Result<std::string> found = find_program(name, ::getenv("PATH"));
+  const Result<std::string> found = find_program(name, env_value("PATH"));
   if (found.err) return found.err;
   std::vector<std::string> argv;
   argv.reserve(args.size() + 1);

@@ -195,6 +195,36 @@ TEST(Commands, SpacesAndTildeArriveUnchanged) {
                        {"HOME=@TMP@/a ~b", "PATH=@BIN@"}));
 }
 
+// sshfs splits its -o value at commas and reads backslash escapes, and reads
+// the remote up to the first ":" outside brackets: the identity file is
+// escaped for the one, a host name with a colon bracketed for the other.
+// The report and the mount directory show both as configured.
+TEST(Commands, IdentityFileAndHostAreEncodedForSshfs) {
+  struct Row {
+    std::string name, hostname, ifile, option, remote;
+  };
+  const Row rows[] = {
+      {"comma in the identity file", "web1", "~/.ssh/k,ey", "IdentityFile=~/.ssh/k\\,ey", "u@web1:/"},
+      {"backslashes", "web1", "C:\\keys\\id\\", "IdentityFile=C:\\\\keys\\\\id\\\\", "u@web1:/"},
+      {"a value that would add an option", "web1", "x,ssh_command=/srv/evil", "IdentityFile=x\\,ssh_command=/srv/evil",
+       "u@web1:/"},
+      {"IPv6 host", "2001:db8::1", "/k", "IdentityFile=/k", "u@[2001:db8::1]:/"},
+      {"IPv6 host with a zone", "fe80::1%eth0", "/k", "IdentityFile=/k", "u@[fe80::1%eth0]:/"},
+      {"host name without a colon", "web1.example.com", "/k", "IdentityFile=/k", "u@web1.example.com:/"},
+  };
+  for (const Row& row : rows) {
+    Case c = web_case(row.name, false);
+    c.home_files[".ssh/config"] =
+        "Host web\n  HostName " + row.hostname + "\n  User u\n  IdentityFile " + row.ifile + "\n";
+    c.setup = install_fake("@BIN@", "sshfs");
+    c.expect_stdout = report({.hostname = row.hostname, .ifile = row.ifile});
+    const std::string mount = "@HOME@/Servers/" + row.hostname;
+    // The fake records a backslash doubled.
+    const std::string option = replace_all(row.option, "\\", "\\\\") + ",idmap=user,dir_cache=no";
+    expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o", option, row.remote, mount}));
+  }
+}
+
 TEST(Commands, AlreadyMountedStillOpensTheEditor) {
   Case c = web_case("already mounted", true);
   c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/web1\"\n" +
@@ -209,6 +239,18 @@ TEST(Commands, ChildGetsTheEnvironmentWithoutDuplicates) {
   c.setup = install_fake("@BIN@", "sshfs");
   c.expect_stdout = kWebReport;
   expect_run(c, record("bin/sshfs.record", sshfs_args(), {"HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x"}));
+}
+
+// Where HOME or PATH occurs twice, the tool reads the entry its children
+// get, the last: the mount directory, the search for sshfs and the child's
+// environment agree.
+TEST(Commands, DuplicateHomeAndPathTakeTheLastEntry) {
+  Case c = web_case("HOME and PATH twice", false);
+  c.env = {"HOME=@TMP@/wrong", "PATH=@TMP@/nonexistent", "HOME=@HOME@", "PATH=@BIN@"};
+  c.setup = install_fake("@BIN@", "sshfs");
+  c.teardown = "test ! -e @TMP@/wrong || echo '@TMP@/wrong was created'\n" + blackbox::kPrintRecords;
+  c.expect_stdout = kWebReport;
+  expect_run(c, record("bin/sshfs.record", sshfs_args(), {"HOME=@HOME@", "PATH=@BIN@"}));
 }
 
 // Whatever a launcher left ignored stays ignored in both children, nothing
@@ -240,34 +282,58 @@ TEST(Commands, ChildrenStartWithTheLaunchersSignals) {
   }
 }
 
-// The real sshfs must accept the command line: it gets as far as starting
-// ssh with the port, identity file and destination, and fails only because
-// nothing listens on port 1 of 127.0.0.1.
-TEST(Commands, RealSshfsAcceptsTheCommandLine) {
+// The real sshfs must accept the command line and hand ssh the settings as
+// configured: it gets as far as starting ssh (a wrapper records ssh's
+// arguments) with the port, identity file and destination, and fails only
+// because nothing listens on port 1. A comma, a backslash and an option of
+// sshfs's in the identity file reach ssh as part of the path, and a host
+// name with colons reaches it whole.
+TEST(Commands, RealSshfsHandsSshTheSettings) {
   struct stat st;
   if (::stat("/usr/bin/sshfs", &st) != 0) GTEST_SKIP() << "sshfs is not installed (/usr/bin/sshfs)";
   if (::stat("/usr/bin/ssh", &st) != 0) GTEST_SKIP() << "ssh is not installed (/usr/bin/ssh)";
-  Case c;
-  c.name = "real sshfs";
-  c.argv = {"hostmount", "local"};
-  c.home_files[".ssh/config"] = "Host local\n  HostName 127.0.0.1\n  Port 1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
-  c.setup =
-      "ln -s /usr/bin/sshfs @BIN@/sshfs\n"
-      "printf '#!/bin/sh\\nfor a; do printf \"[%%s]\\\\n\" \"$a\"; done > @TMP@/ssh.args\\nexec /usr/bin/ssh \"$@\"\\n' "
-      "> @BIN@/ssh\nchmod 755 @BIN@/ssh\n";
-  c.teardown = "cat @TMP@/ssh.args";
-  BLACKBOX_RUN(r, c);
-  const std::string report = expand(r, blackbox::report({.hostname = "127.0.0.1", .port = "1"})) + kMountFailed + "exit status ";
-  EXPECT_EQ(r.out.substr(0, report.size()), report);
-  EXPECT_TRUE(std::regex_match(r.out.substr(std::min(report.size(), r.out.size())), std::regex("[1-9][0-9]*\n")))
-      << r.out;
-  EXPECT_EQ(r.status, 1);
-  std::string lower = r.err;
-  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(lower.find("usage"), std::string::npos) << r.err;
-  EXPECT_EQ(lower.find("unknown option"), std::string::npos) << r.err;
-  for (const char* arg : {"[-oPort=1]\n", "[-oIdentityFile=~/.ssh/id_ed25519]\n", "[u@127.0.0.1]\n"})
-    EXPECT_NE(r.setup_log.find(arg), std::string::npos) << "ssh was not started with " << arg << r.setup_log;
+  struct Row {
+    std::string name, hostname, ifile, ssh_ifile, ssh_destination;
+  };
+  const Row rows[] = {
+      {"plain", "127.0.0.1", "~/.ssh/id_ed25519", "~/.ssh/id_ed25519", "u@127.0.0.1"},
+      {"comma and backslash", "127.0.0.1", "~/.ssh/k,ey\\x", "~/.ssh/k,ey\\x", "u@127.0.0.1"},
+      {"sshfs option in the identity file", "127.0.0.1", "x,ssh_command=@TMP@/evil", "x,ssh_command=@TMP@/evil",
+       "u@127.0.0.1"},
+      {"IPv6 host", "::1", "/k", "/k", "u@::1"},
+      {"IPv6 host with a zone", "fe80::1%lo", "/k", "/k", "u@fe80::1%lo"},
+  };
+  for (const Row& row : rows) {
+    Case c;
+    c.name = "real sshfs, " + row.name;
+    c.argv = {"hostmount", "local"};
+    c.home_files[".ssh/config"] =
+        "Host local\n  HostName " + row.hostname + "\n  Port 1\n  User u\n  IdentityFile " + row.ifile + "\n";
+    // The wrapper bounds the wait for an address that nothing answers.
+    c.setup =
+        "ln -s /usr/bin/sshfs @BIN@/sshfs\n"
+        "printf '#!/bin/sh\\nfor a; do printf \"[%%s]\\\\n\" \"$a\"; done > @TMP@/ssh.args\\n"
+        "exec /usr/bin/ssh -oConnectTimeout=5 \"$@\"\\n' > @BIN@/ssh\nchmod 755 @BIN@/ssh\n"
+        "printf '#!/bin/sh\\ntouch @TMP@/evil.ran\\n' > @TMP@/evil\nchmod 755 @TMP@/evil\n";
+    c.teardown = "cat @TMP@/ssh.args\ntest ! -e @TMP@/evil.ran || echo 'evil ran'\n";
+    BLACKBOX_RUN(r, c);
+    const std::string report =
+        expand(r, blackbox::report({.hostname = row.hostname, .port = "1", .ifile = row.ifile})) + kMountFailed +
+        "exit status ";
+    EXPECT_EQ(r.out.substr(0, report.size()), report);
+    EXPECT_TRUE(std::regex_match(r.out.substr(std::min(report.size(), r.out.size())), std::regex("[1-9][0-9]*\n")))
+        << r.out;
+    EXPECT_EQ(r.status, 1);
+    std::string lower = r.err;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(lower.find("usage"), std::string::npos) << r.err;
+    EXPECT_EQ(lower.find("unknown option"), std::string::npos) << r.err;
+    EXPECT_EQ(r.setup_log.find("evil ran"), std::string::npos) << r.setup_log;
+    for (const std::string& arg :
+         {std::string("[-oPort=1]\n"), "[-oIdentityFile=" + row.ssh_ifile + "]\n", "[" + row.ssh_destination + "]\n"})
+      EXPECT_NE(r.setup_log.find(expand(r, arg)), std::string::npos)
+          << "ssh was not started with " << arg << r.setup_log;
+  }
 }
 
 }  // namespace

@@ -362,8 +362,9 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        {"hostmount", "web"},
        "Host web\n  HostName web1\n  User u\n  IdentityFile " + shelly + "\n",
        "",
-       {"sshfs", "-p", "22", "-o", "IdentityFile=" + shelly + ",idmap=user,dir_cache=no", "u@web1:/",
-        "@HOME@/Servers/web1"}},
+       // sshfs reads a backslash of its -o value as an escape: doubled.
+       {"sshfs", "-p", "22", "-o", "IdentityFile=" + replace_all(shelly, "\\", "\\\\") + ",idmap=user,dir_cache=no",
+        "u@web1:/", "@HOME@/Servers/web1"}},
       {"leading hyphens in user and host name",
        {"hostmount", "web"},
        "Host web\n  HostName -oProxyCommand=touch @TMP@/pwned\n  User -F/dev/null\n  IdentityFile -i\n",
@@ -420,9 +421,11 @@ TEST(Faults, NulBytesAreNeverCut) {
       {"in the host name and the identity file", "web2\0x"s, "/k\0"s,
        "is_mounted() failed with lstat @HOME@/Servers/web2\0x: invalid argument\n"s + sshfs_refused + subl_refused, "",
        false},
-      // Cleaning drops the component with the NUL: the query judges /proc.
-      {"in a component that .. takes back", "web1\0"s + up + "/proc", "/k", "!!! Already mounted\n" + subl_refused,
-       "", false},
+      // The walk stops at the component with the NUL: no ".." after it
+      // takes it back.
+      {"in a component that .. would take back", "web1\0"s + up + "/proc", "/k",
+       "is_mounted() failed with lstat @HOME@/Servers/web1\0: invalid argument\n"s + sshfs_refused + subl_refused, "",
+       false},
       {"in the identity file only", "web1", "/k\0"s, sshfs_refused, "web1", true},
   };
   for (const Row& row : rows) {

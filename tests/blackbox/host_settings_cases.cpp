@@ -194,22 +194,49 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
     expect_report(c, report({.ifile = kDefaultIfile, .mount = "@TMP@/home/Servers/web1"}));
   }
   {
-    // An empty home field: .ssh/config from the working directory, and
-    // HOME is not consulted.
-    Case c = web("empty home field", kWeb);
+    // HOME twice: the last entry, which the children get too.
+    Case c = web("no entry for the user: the last HOME", kWeb);
+    c.uid = 4242;
+    c.gid = 4242;
+    c.passwd = "root:x:0:0:root:/nonexistent:/bin/sh\n";
+    c.env = {"HOME=@TMP@/envhome", "HOME=@TMP@/home", "PATH=@BIN@"};
+    c.cwd = "@TMP@";
+    c.setup = decoy + "\nchown 4242 \"$T/envhome\"";
+    expect_report(c, report({.ifile = kDefaultIfile, .mount = "@TMP@/home/Servers/web1"}));
+  }
+  // A home that is not absolute names no user file: a .ssh/config in the
+  // working directory (the fixture's user file here) is not read, and the
+  // system file answers.
+  const std::string system = "Host web\n  HostName sys\n  User s\n";
+  {
+    // HOME is not consulted either.
+    Case c = web("empty home field", kWeb, system);
     c.passwd = "root:x:0:0:root::/bin/sh\n";
     c.env = {"HOME=@TMP@/envhome", "PATH=@BIN@"};
     c.cwd = "@TMP@/home";
     c.setup = decoy;
-    expect_report(c, report({.ifile = kDefaultIfile, .mount = "@TMP@/envhome/Servers/web1"}));
+    expect_report(
+        c, report({.hostname = "sys", .user = "s", .ifile = kDefaultIfile, .mount = "@TMP@/envhome/Servers/sys"}));
+  }
+  {
+    Case c = web("no entry for the user, relative HOME", "", system);
+    c.uid = 4242;
+    c.gid = 4242;
+    c.passwd = "root:x:0:0:root:/nonexistent:/bin/sh\n";
+    c.env = {"HOME=rel", "PATH=@BIN@"};
+    c.cwd = "@TMP@";
+    c.setup =
+        "mkdir -p \"$T/rel/.ssh\"; printf 'Host *\\n HostName decoy\\n User decoy\\n' > \"$T/rel/.ssh/config\"\n"
+        "chown -R 4242 \"$T/rel\"";
+    expect_report(c, report({.hostname = "sys", .user = "s", .ifile = kDefaultIfile, .mount = "rel/Servers/sys"}));
   }
 }
 
 // The home read from /etc/passwd where the name service switch would give
 // the same, against getent, which asks the switch, in the same namespace:
 // fixtures for /etc/nsswitch.conf and /etc/passwd, and homes a, b, the
-// working directory (for an empty home field) and HOME (for no entry), each
-// with a configuration that names it.
+// working directory (a decoy for an empty home field, which names no user
+// file) and HOME (for no entry), each with a configuration that names it.
 TEST(HostSettings, HomeAsTheUserDatabaseGivesIt) {
   struct Row {
     const char* name;
@@ -262,9 +289,12 @@ TEST(HostSettings, HomeAsTheUserDatabaseGivesIt) {
       ASSERT_GE(fields.size(), 6u) << entry;
       expected = fields[5].empty() ? "cwdhome" : fields[5].substr(fields[5].rfind('/') + 1);
     }
+    // An empty home field names no user file, and there is no system file.
     const std::string mount = "@TMP@/envhome/Servers/" + expected;
-    EXPECT_EQ(first_lines(r.out, 6), blackbox::expand(r, report({.hostname = expected, .ifile = kDefaultIfile, .mount = mount})))
-        << "getent: " << entry << "\nsetup log:\n" << r.setup_log;
+    const std::string want =
+        expected == "cwdhome" ? kNotFound : report({.hostname = expected, .ifile = kDefaultIfile, .mount = mount});
+    EXPECT_EQ(first_lines(r.out, 6), blackbox::expand(r, want)) << "getent: " << entry << "\nsetup log:\n"
+                                                                << r.setup_log;
   }
 }
 

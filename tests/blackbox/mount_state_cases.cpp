@@ -147,6 +147,31 @@ TEST(MountState, HomeAsGiven) {
   }
 }
 
+// A ".." in HOME after a symbolic link goes up from the link's target, as
+// the kernel walks the path that sshfs is given: the query asks about that
+// directory, not about the one the link's name stands in.
+TEST(MountState, DotDotAfterALinkInHome) {
+  const std::string layout =
+      "mkdir -p @TMP@/u/Servers/web1 @TMP@/srv/a/sub @TMP@/srv/a/Servers/web1\n"
+      "ln -s @TMP@/srv/a/sub @TMP@/u/lnk\n";
+  {
+    Case c = mount_case("mount at the link's target");
+    c.env = std::vector<std::string>{"HOME=@TMP@/u/lnk/..", "PATH=@BIN@"};
+    c.setup = layout + "mount -t tmpfs none @TMP@/srv/a/Servers/web1\n";
+    c.teardown = "umount -l @TMP@/srv/a/Servers/web1\n";
+    c.expect_stdout = report("@TMP@/u/lnk/../Servers/web1") + "!!! Already mounted\n";
+    blackbox::expect_case(c);
+  }
+  {
+    Case c = mount_case("mount where the link's name stands");
+    c.env = std::vector<std::string>{"HOME=@TMP@/u/lnk/..", "PATH=@BIN@"};
+    c.setup = kSilentSshfs + layout + "mount -t tmpfs none @TMP@/u/Servers/web1\n";
+    c.teardown = "umount -l @TMP@/u/Servers/web1\n";
+    c.expect_stdout = report("@TMP@/u/lnk/../Servers/web1");
+    blackbox::expect_case(c);
+  }
+}
+
 // As an unprivileged user, so that nothing can be created at /Servers.
 TEST(MountState, HomeUnsetOrEmpty) {
   if (::access("/Servers", F_OK) == 0) GTEST_SKIP() << "/Servers exists on this machine";

@@ -21,9 +21,6 @@
 //   - hidden: a mount covered by a later mount over its parent. The process
 //     cannot reach it, so the tool says "not mounted"; both util-linux tools
 //     find it in the mount table by its path.
-//   - lexical: ".." after a symbolic link. The tool cleans the path before it
-//     follows links, so ".." removes the link's name; util-linux resolves the
-//     link first.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,7 +34,7 @@
 
 namespace {
 
-enum class Design { none, stale, hidden, lexical };
+enum class Design { none, stale, hidden };
 
 struct Scenario {
   const char* id;
@@ -59,13 +56,14 @@ const Scenario kScenarios[] = {
     {"RecursiveBindRoot", "mkdir -p tree/sub rb && mount -t tmpfs none tree/sub && mount --rbind tree rb", "rb", true},
     {"RecursiveBindCarriesSubmount", "mkdir -p tree/sub rb && mount -t tmpfs none tree/sub && mount --rbind tree rb",
      "rb/sub", true},
-    {"PlainBindLeavesSubmount", "mkdir -p tree/sub nb && mount -t tmpfs none tree/sub && mount --bind tree nb", "nb/sub",
-     false},
+    {"PlainBindLeavesSubmount", "mkdir -p tree/sub nb && mount -t tmpfs none tree/sub && mount --bind tree nb",
+     "nb/sub", false},
     {"NameWithSpace", "mkdir src 'with space' && mount --bind src 'with space'", "with space", true},
     {"NameWithTab", "mkdir src 'with\ttab' && mount --bind src 'with\ttab'", "with\ttab", true},
     {"NameWithBackslash", "mkdir src 'back\\slash' && mount --bind src 'back\\slash'", "back\\slash", true},
     {"NameWithNewlineThroughLink",
-     "nl=\"$(printf 'line\\nbreak')\" && mkdir src \"$nl\" && mount --bind src \"$nl\" && ln -s \"$nl\" nl", "nl", true},
+     "nl=\"$(printf 'line\\nbreak')\" && mkdir src \"$nl\" && mount --bind src \"$nl\" && ln -s \"$nl\" nl", "nl",
+     true},
     {"NameLikeAnEscapeIsNotTheMount", "mkdir src 'a b' 'a\\040b' && mount --bind src 'a b'", "a\\040b", false},
     {"MountWhoseNameIsEscaped", "mkdir src 'a b' 'a\\040b' && mount --bind src 'a b'", "a b", true},
     {"LinkToMountedDirectory", "mkdir t && mount -t tmpfs none t && ln -s t l", "l", true},
@@ -73,12 +71,13 @@ const Scenario kScenarios[] = {
     {"AbsoluteLinkToRoot", "ln -s / l", "l", true},
     {"ChainOfLinksToBind", "mkdir src b && mount --bind src b && ln -s b l1 && ln -s \"$PWD/l1\" l2", "l2", true},
     {"LinkInsideThePath", "mkdir -p tree/sub && mount -t tmpfs none tree/sub && ln -s tree lt", "lt/sub", true},
-    {"TmpfsHiddenUnderLaterMount",
-     "mkdir -p p/c && mount -t tmpfs none p/c && mount -t tmpfs none p && mkdir p/c", "p/c", true, Design::hidden},
+    {"TmpfsHiddenUnderLaterMount", "mkdir -p p/c && mount -t tmpfs none p/c && mount -t tmpfs none p && mkdir p/c",
+     "p/c", true, Design::hidden},
     {"BindHiddenUnderLaterBind", "mkdir -p p/c src o/c && mount --bind src p/c && mount --bind o p", "p/c", true,
      Design::hidden},
-    {"DotDotAfterLink", "mkdir t && mount -t tmpfs none t && mkdir t/inner && ln -s t/inner l", "l/..", true,
-     Design::lexical},
+    {"DotDotAfterLink", "mkdir t && mount -t tmpfs none t && mkdir t/inner && ln -s t/inner l", "l/..", true},
+    {"DotDotAfterLinkOutOfAMount", "mkdir -p x d/inner && mount -t tmpfs none x && ln -s ../d/inner x/l", "x/l/..",
+     false},
     // sshfs -f serves / through sftp-server on a pipe, no sshd needed; it is
     // killed by its pid, and the mount stays behind, answering ENOTCONN.
     {"StaleFuseMount", R"sh(mkdir stale
@@ -165,11 +164,8 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
           << input;
       break;
     case Design::hidden:
-    case Design::lexical:
       EXPECT_EQ(mountpoint, 0) << input;
-      EXPECT_FALSE(tool_mounted) << (s.design == Design::hidden ? "a covered mount cannot be reached at this path\n"
-                                                                 : "\"..\" is applied before the link is followed\n")
-                                 << input;
+      EXPECT_FALSE(tool_mounted) << "a covered mount cannot be reached at this path\n" << input;
       EXPECT_EQ(tool_failure, "") << input;
       break;
   }

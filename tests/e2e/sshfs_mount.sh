@@ -12,9 +12,10 @@
 # Steps: mount (status 0); run again ("!!! Already mounted"); kill the sshfs
 # daemon so the mount goes stale, wait for ENOTCONN and run again (the failure
 # line of the mount-state query, then a mount attempt that sshfs refuses on
-# the stale directory: status 1). sshd, sshfs and the mount are removed by pid
-# and path at the end, whatever failed. Exits 77 (skipped) with the reason
-# when it cannot run here.
+# the stale directory: status 1); then remove the stale mount and mount again
+# with the key at a path that holds a comma and a backslash. sshd, sshfs and
+# the mount are removed by pid and path at the end, whatever failed. Exits 77
+# (skipped) with the reason when it cannot run here.
 set -u
 
 readonly SKIP=77
@@ -158,11 +159,12 @@ EOF
 report=$(printf 'Hostname:\t 127.0.0.1\nUser:\t\t root\nPort:\t\t %s\nIfile:\t\t ~/.ssh/id_e2e\nMount:\t\t %s\n---' \
   "$sshd_port" "$mnt")
 
-# Runs the tool for the alias; its output goes to files, because the sshfs
-# daemon it leaves behind inherits its standard output and error.
+# Runs the tool for the alias (default e2e); its output goes to files,
+# because the sshfs daemon it leaves behind inherits its standard output and
+# error.
 run_tool() {
-  local name=$1
-  timeout -k 5 60 env -i HOME="$home" PATH="$PATH" "$bin" e2e >"$T/$name.out" 2>"$T/$name.err"
+  local name=$1 alias=${2:-e2e}
+  timeout -k 5 60 env -i HOME="$home" PATH="$PATH" "$bin" "$alias" >"$T/$name.out" 2>"$T/$name.err"
   echo $? >"$T/$name.status"
 }
 
@@ -248,7 +250,31 @@ is_mounted() failed with lstat $mnt: transport endpoint is not connected
 mount_sshfs() failed with
  exit status 1" 1
 findmnt --mountpoint "$mnt" >/dev/null || fail "third: the stale mount on $mnt has vanished"
+((failures)) && exit 1
+
+# 4. The key moves to a path with a comma and a backslash, which sshfs would
+# split and unescape were they not escaped: the mount works only if ssh gets
+# the path as configured (no other key is there to fall back on).
+umount -l "$mnt" || fail "fourth: the stale mount on $mnt could not be removed"
+key='id,e2e\key'
+mv "$home/.ssh/id_e2e" "$home/.ssh/$key" || exit 1
+cat >>"$home/.ssh/config" <<EOF
+
+Host e2e-escaped
+  HostName 127.0.0.1
+  User root
+  Port $sshd_port
+  IdentityFile ~/.ssh/$key
+EOF
+run_tool fourth e2e-escaped
+check_run fourth "$(printf 'Hostname:\t 127.0.0.1\nUser:\t\t root\nPort:\t\t %s\nIfile:\t\t %s\nMount:\t\t %s\n---' \
+  "$sshd_port" "~/.ssh/$key" "$mnt")" 0
+fstype=$(findmnt -n -o FSTYPE --mountpoint "$mnt")
+[[ $fstype == fuse.sshfs ]] || fail "fourth: $mnt has file system type '$fstype', expected fuse.sshfs"
+if [[ $fstype == fuse.sshfs ]] && ! diff <(ls -A /) <(ls -A "$mnt"); then
+  fail "fourth: the top-level names of $mnt differ from those of /"
+fi
 
 ((failures)) && exit 1
-echo "PASS: mounted, already mounted, stale mount reported"
+echo "PASS: mounted, already mounted, stale mount reported, mounted with a comma and a backslash in the key's path"
 exit 0

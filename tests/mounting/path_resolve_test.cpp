@@ -13,7 +13,7 @@ std::string resolved(const std::string& path) {
   return r.err ? "error: " + r.err->text : r.value;
 }
 
-TEST(ResolvePath, CleansAndFollowsLinks) {
+TEST(ResolvePath, WalksAsTheKernelDoes) {
   ScratchDir tmp;
   make_dir(tmp.path("a"));
   make_dir(tmp.path("a/b"));
@@ -34,9 +34,12 @@ TEST(ResolvePath, CleansAndFollowsLinks) {
       {tmp.path("abs/b"), tmp.path("a/b")},
       {tmp.path("rel"), tmp.path("a/b")},
       {tmp.path("a/up"), tmp.path("c")},
-      {tmp.path("chain/.."), tmp.path()},  // cleaned before links are followed: ".." cancels the link
+      // ".." goes up from where the links before it led.
+      {tmp.path("chain/.."), tmp.path("a")},
+      {tmp.path("abs/up/.."), tmp.path()},
       {tmp.path("root"), "/"},
-      {tmp.path("root/tmp/.."), "/"},
+      {tmp.path("root") + tmp.path("a/.."), tmp.path()},
+      {tmp.path("root/.."), "/"},
       {tmp.path("to-file"), tmp.path("file")},
       {tmp.path("deep"), tmp.path("c")},
   };
@@ -76,9 +79,14 @@ TEST(ResolvePath, ErrorsNameTheFailingComponent) {
       {tmp.path("l/missing"), "error: lstat " + tmp.path("real/missing") + enoent},  // earlier links resolved
       {tmp.path("dangling"), "error: lstat " + tmp.path("nowhere") + enoent},
       {tmp.path("file/x"), "error: not a directory"},
+      {tmp.path("file/"), "error: not a directory"},
+      {tmp.path("file/."), "error: not a directory"},
       {tmp.path("file-as-dir"), "error: not a directory"},
+      {tmp.path("missing/.."), "error: lstat " + tmp.path("missing") + enoent},
+      {tmp.path("dangling/.."), "error: lstat " + tmp.path("nowhere") + enoent},
+      {"", "error: lstat" + enoent},
       {tmp.path("self"), "error: " + tmp.path("self") + eloop},
-      {tmp.path("ping/x"), "error: " + tmp.path("pong") + eloop},  // link 256 is pong
+      {tmp.path("ping/x"), "error: " + tmp.path("ping") + eloop},  // link 41 is ping
   };
   for (const Row& row : rows) EXPECT_EQ(resolved(row.path), row.expected) << row.path;
 }

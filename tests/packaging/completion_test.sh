@@ -78,11 +78,12 @@ all='dot eq extra nested sys sysinc web web2'
 
 # Runs the bash function with the given words, the last one being completed,
 # and prints the offered words sorted, on one line. PRELOAD is a file to
-# source first, or empty. Runs as UID (default root) with HOME the decoy.
+# source first, or empty. Runs as UID (default root) with HOME the decoy
+# (or HOME_ENV), in the directory $tmp.
 complete_bash() {
   local preload=$1
   shift
-  HOME=$tmp/decoy COMP_KNOWN_HOSTS_WITH_HOSTFILE=1 ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} \
+  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} COMP_KNOWN_HOSTS_WITH_HOSTFILE=1 ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} \
     bash --norc --noprofile -c '
       [[ $1 ]] && source "$1"
       source "$2"
@@ -96,7 +97,7 @@ complete_bash() {
 
 # The aliases the zsh function offers, sorted, on one line.
 list_zsh() {
-  HOME=$tmp/decoy ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} zsh -f -c '
+  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} zsh -f -c '
     _arguments() { :; }
     source "$1"
     _hostmount_aliases
@@ -157,6 +158,9 @@ done
 # A uid without an entry in the user database reads HOME's file.
 if command -v setpriv >/dev/null; then
   expect "decoy sys sysinc" "$(as_uid=4242 offered)" "a uid without an entry: HOME"
+  # A relative home names no user file, not even one below the working
+  # directory.
+  expect "sys sysinc" "$(as_uid=4242 HOME_ENV=decoy offered)" "a uid without an entry: relative HOME"
 fi
 
 # Where in the command line bash offers what.
