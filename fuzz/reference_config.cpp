@@ -148,9 +148,10 @@ struct Loader {
       pos = end + 1;
       if (piece.empty()) continue;
       std::string pattern = piece;
+      const bool system = reference_clean_path(path).starts_with("/etc/ssh");
+      if (piece[0] != '/' && !system && (home.empty() || home[0] != '/')) continue;  // no base: names nothing
       if (piece[0] != '/')
-        pattern = reference_clean_path(path).starts_with("/etc/ssh") ? reference_join_path({"/etc/ssh", piece})
-                                                                     : reference_join_path({home, ".ssh", piece});
+        pattern = system ? reference_join_path({"/etc/ssh", piece}) : reference_join_path({home, ".ssh", piece});
       if (!reference_expand(pattern, paths)) return false;
     }
     std::vector<std::string> seen;

@@ -1,6 +1,7 @@
 #include "host_settings/include_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "common/path.h"
@@ -13,9 +14,13 @@ bool is_system_file(std::string_view path) { return clean_path(path).starts_with
 
 // The pattern an Include piece names: unchanged when it begins with "/",
 // else below /etc/ssh for a system file and below <home>/.ssh otherwise.
-std::string include_pattern(std::string_view piece, std::string_view including_file, std::string_view home) {
+// Without an absolute home a relative piece of a user's file names nothing:
+// it would be taken from whatever directory the program was started in.
+std::optional<std::string> include_pattern(std::string_view piece, std::string_view including_file,
+                                           std::string_view home) {
   if (piece.starts_with('/')) return std::string(piece);
   if (is_system_file(including_file)) return join_path({"/etc/ssh", piece});
+  if (!home.starts_with('/')) return std::nullopt;
   return join_path({home, ".ssh", piece});
 }
 
@@ -31,7 +36,9 @@ MaybeError included_files(std::string_view value, std::string_view including_fil
     const std::string_view piece = value.substr(pos, end - pos);
     pos = end + 1;
     if (piece.empty()) continue;
-    std::string pattern = include_pattern(piece, including_file, home);
+    std::optional<std::string> named = include_pattern(piece, including_file, home);
+    if (!named) continue;
+    std::string pattern = std::move(*named);
     if (!is_file_name_pattern(pattern)) {
       if (seen.insert(pattern).second) out.push_back({std::move(pattern), false});
       continue;

@@ -18,7 +18,6 @@ TEST(IncludeFiles, BaseDirectory) {
       {"conf", "/etc/ssh/../x", "/home/u", "/home/u/.ssh/conf"},       // cleaned first
       {"conf", "/etc/ssh/../ssh_config", "/home/u", "/etc/ssh/conf"},  // /etc/ssh_config: the prefix again
       {"conf", "/etc//ssh/x", "/home/u", "/etc/ssh/conf"},
-      {"conf", ".ssh/config", "", ".ssh/conf"},                        // empty home: relative
       {"/abs/x", "/etc/ssh/ssh_config", "/home/u", "/abs/x"},
       {"~/x", "/home/u/.ssh/config", "/home/u", "/home/u/.ssh/~/x"},   // no tilde expansion
       {"../x", "/home/u/.ssh/config", "/home/u", "/home/u/x"},
@@ -30,6 +29,21 @@ TEST(IncludeFiles, BaseDirectory) {
     ASSERT_FALSE(included_files(row.piece, row.including, row.home, listings, files)) << row.piece;
     ASSERT_EQ(files.size(), 1u) << row.piece;
     EXPECT_EQ(files[0].path, row.expected) << row.piece << " in " << row.including;
+  }
+}
+
+TEST(IncludeFiles, NoBaseWithoutAnAbsoluteHome) {
+  // A relative piece of a user's file would otherwise name a file below the
+  // working directory; a system file's and an absolute piece are unaffected.
+  for (const char* home : {"", "rel/home"}) {
+    DirectoryListings listings;
+    std::vector<IncludedFile> files;
+    ASSERT_FALSE(included_files("conf d/* /abs/x", "/srv/extra.conf", home, listings, files));
+    ASSERT_EQ(files.size(), 1u) << home;
+    EXPECT_EQ(files[0].path, "/abs/x");
+    ASSERT_FALSE(included_files("conf", "/etc/ssh/ssh_config", home, listings, files));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].path, "/etc/ssh/conf");
   }
 }
 
