@@ -1,6 +1,7 @@
 # Install rules and the Debian package.
 #
-# Installs the binary, the manual page, the bash and zsh completions, and
+# Installs the binaries (hostmount and hostmount-check, which the
+# completions call), their manual pages, the bash and zsh completions, and
 # the copyright file and changelog in Debian's form; `cpack -G DEB` in the
 # build tree then builds hostmount_<version>_<arch>.deb. The package preset
 # configures a Release build for the prefix /usr.
@@ -9,7 +10,7 @@ include(GNUInstallDirs)
 
 set(HOSTMOUNT_MAINTAINER "Seed a80b6463 maintainers <maintainers@users.noreply.c-seed-a80b6463.example>")
 
-install(TARGETS hostmount RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS hostmount hostmount-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Installs FILE into DESTINATION, gzip-compressed when
 # gzip is present, as Debian expects of manual pages and changelogs.
@@ -32,9 +33,11 @@ function(hostmount_install_compressed file destination)
   install(FILES ${compressed} DESTINATION ${destination})
 endfunction()
 
-# The manual page's footer carries the version of the build.
-configure_file(${PROJECT_SOURCE_DIR}/doc/hostmount.1.in ${PROJECT_BINARY_DIR}/hostmount.1 @ONLY)
-hostmount_install_compressed(${PROJECT_BINARY_DIR}/hostmount.1 ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages' footers carry the version of the build.
+foreach(page hostmount hostmount-check)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.1.in ${PROJECT_BINARY_DIR}/${page}.1 @ONLY)
+  hostmount_install_compressed(${PROJECT_BINARY_DIR}/${page}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 # The copyright file in Debian's machine-readable format, its licence text
 # taken from LICENSE: the text after the copyright line, each line indented
