@@ -73,6 +73,19 @@ set(HOSTMOUNT_ZSH_COMPLETION_DIR ${zsh_completions} CACHE STRING
     "Where the zsh completion is installed, relative to the prefix")
 install(FILES ${PROJECT_SOURCE_DIR}/completions/_hostmount DESTINATION ${HOSTMOUNT_ZSH_COMPLETION_DIR})
 
+# A reproducible package: cpack stamps every file and member of the .deb
+# with SOURCE_DATE_EPOCH, here the time of doc/changelog's newest entry, set
+# for cpack by the project config file it reads before it builds.
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog trailer REGEX "^ -- .*>  " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" changelog_date "${trailer}")
+execute_process(COMMAND date -u -d "${changelog_date}" +%s OUTPUT_VARIABLE HOSTMOUNT_SOURCE_DATE_EPOCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE date_status)
+if(NOT date_status EQUAL 0 OR NOT HOSTMOUNT_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "doc/changelog: no date in the newest entry's trailer: '${trailer}'")
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/cpack_project.cmake "set(ENV{SOURCE_DATE_EPOCH} ${HOSTMOUNT_SOURCE_DATE_EPOCH})\n")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hostmount)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -87,6 +100,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Modes that do not follow the umask of the build: the package's
+# directories, and its control files as Debian's policy gives them. (The
+# ar members of the .deb itself still take their modes from the umask.)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 find_program(HOSTMOUNT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 # The C++ runtime is linked in (src/CMakeLists.txt): a dynamic build needs
 # only libc6, a static one nothing at all.
