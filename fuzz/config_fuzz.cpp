@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const ConfigPaths paths{files[0], files[1], scratch};
   std::vector<std::string> folded;
+  folded.reserve(kKeywords.size());
   for (const std::string& keyword : kKeywords) folded.push_back(fold_keyword(keyword));
   std::vector<std::string> first_host_lines;
   LoadFailure first_failure;
