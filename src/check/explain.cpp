@@ -1,5 +1,7 @@
 #include "check/explain.h"
 
+#include <algorithm>
+
 #include "check/aliases.h"
 #include "host_settings/lookup.h"
 #include "host_settings/setting_rules.h"
@@ -60,6 +62,13 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
     }
     check.settings.push_back(std::move(s));
   }
+  if (!check_passes(check)) {
+    std::vector<std::string> host_lines;
+    if (!find_settings(paths, alias, {}, {}, {.host_lines = &host_lines}).err) {
+      const std::vector<std::string> names = literal_patterns(host_lines);
+      check.named = std::find(names.begin(), names.end(), alias) != names.end();
+    }
+  }
   return check;
 }
 
@@ -98,6 +107,13 @@ std::vector<std::string> explain(const AliasCheck& check, std::string_view alias
       lines.push_back("Give HostName in a Host section for the alias: hostmount does not take the alias itself.");
     if (user.value.empty())
       lines.push_back("Give User in a Host section for the alias: hostmount does not take your login name.");
+    if (check.named) {
+      lines.push_back("A Host line names " + std::string(alias) + ". If its section gives them, that section is in a");
+      lines.push_back("file included in the section of another host: such a file is searched only for that host.");
+    } else {
+      lines.push_back("No Host line names " + std::string(alias) +
+                      " as written (patterns are compared case-sensitively).");
+    }
   }
   if (check.settings[kPort].value.empty())
     lines.push_back("With no usable Port, the report shows none and sshfs gets an empty -p.");

@@ -22,6 +22,7 @@ struct AliasCheck {
   MaybeError load_error;                 // every lookup is empty then
   LoadFailure failure;                   // where the load failed
   std::vector<CheckedSetting> settings;  // HostName, User, Port, IdentityFile
+  bool named = false;                    // some Host line names the alias as it is (looked at when a setting lacks)
 };
 
 AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias);

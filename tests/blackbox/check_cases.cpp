@@ -75,6 +75,13 @@ const std::string kOnlyDefault =
     "IdentityFile in the alias's section.\n";
 const std::string kUserFile = " (found through @HOME@/.ssh/config)";
 
+// What follows a missing setting of an alias on a Host line.
+std::string named(const std::string& alias) {
+  return "A Host line names " + alias +
+         ". If its section gives them, that section is in a\n"
+         "file included in the section of another host: such a file is searched only for that host.\n";
+}
+
 TEST(Check, ExplainsTheSettings) {
   struct Row {
     std::string alias, expected;
@@ -99,7 +106,7 @@ TEST(Check, ExplainsTheSettings) {
            kStop +
            ": User has no value for db.\n"
            "Give User in a Host section for the alias: hostmount does not take your login name.\n" +
-           kOnlyDefault,
+           named("db") + kOnlyDefault,
        3},
       {"ci",
        "HostName      no value\nUser          no value\nPort          22 (the built-in default)\n"
@@ -108,6 +115,16 @@ TEST(Check, ExplainsTheSettings) {
            ": HostName and User have no value for ci.\n"
            "Give HostName in a Host section for the alias: hostmount does not take the alias itself.\n"
            "Give User in a Host section for the alias: hostmount does not take your login name.\n" +
+           named("ci") + kOnlyDefault,
+       3},
+      {"Web",
+       "HostName      no value\nUser          no value\nPort          22 (the built-in default)\n"
+       "IdentityFile  ~/.ssh/identity (the built-in default)\nhostmount Web " +
+           kStop +
+           ": HostName and User have no value for Web.\n"
+           "Give HostName in a Host section for the alias: hostmount does not take the alias itself.\n"
+           "Give User in a Host section for the alias: hostmount does not take your login name.\n"
+           "No Host line names Web as written (patterns are compared case-sensitively).\n" +
            kOnlyDefault,
        3},
       {"sys",
