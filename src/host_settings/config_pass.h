@@ -42,8 +42,8 @@ struct FoundSettings {
 
 // Where a load failed: the file, and the line in it whose Match, Include
 // or included file made the load fail; line 0 where no line did (a
-// top-level file that cannot be opened) and for a read that failed, the
-// line being read then.
+// top-level file that cannot be opened). For a read that fails (an error,
+// the byte bound), the line it was reading.
 struct LoadFailure {
   std::string file;
   uint64_t line = 0;
