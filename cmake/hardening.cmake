@@ -2,27 +2,28 @@
 # (the release and package presets turn them on).
 #
 # HOSTMOUNT_HARDEN adds what `DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# dpkg-buildflags` gives on Debian 12, except -Wl,-z,now: fortified libc
-# calls, stack protector, format checks and RELRO. PIE is the compiler's
-# default there. Binding every symbol at start (-Wl,-z,now) resolves all 61
-# imported functions before main, where lazy binding resolves only those a
-# run calls: 37,000 more instructions (+25 %) and 8 to 17 us for a run that
-# ends at once (doc/benchmarks.md), so it is an option of its own, off.
+# dpkg-buildflags` gives on Debian 12: fortified libc calls, stack
+# protector, format checks, RELRO and binding every symbol at start
+# (-Wl,-z,now, so that the whole GOT is read-only). PIE is the compiler's
+# default there. Binding at start resolves all imported functions before
+# main, where lazy binding resolves only those a run calls; measured side by
+# side that costs no time a run can show (doc/benchmarks.md).
 #
-# HOSTMOUNT_STRIP strips the linked binary as dh_strip strips an
-# executable: every symbol, and the .comment and .note sections.
+# HOSTMOUNT_STRIP strips the linked binaries as dh_strip strips an
+# executable: every symbol, and the .comment and .note sections. A stripped
+# build also records no build paths (-ffile-prefix-map), so that two builds
+# of one commit in different directories give the same bytes.
 
 option(HOSTMOUNT_HARDEN "Build with Debian's hardening flags" OFF)
-option(HOSTMOUNT_BIND_NOW "Resolve every imported symbol at start (-Wl,-z,now)" OFF)
 option(HOSTMOUNT_STRIP "Strip the binary as dh_strip does" OFF)
 
 if(HOSTMOUNT_HARDEN)
   add_compile_definitions(_FORTIFY_SOURCE=2)
   add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
-  add_link_options(-Wl,-z,relro)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
-if(HOSTMOUNT_BIND_NOW)
-  add_link_options(-Wl,-z,now)
+if(HOSTMOUNT_STRIP)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 endif()
 
 # Called with the target once it exists.

@@ -1,6 +1,7 @@
 # Install rules and the Debian package.
 #
-# Installs the binary, the manual page, the bash and zsh completions, and
+# Installs the binaries (hostmount and hostmount-check, which the
+# completions call), their manual pages, the bash and zsh completions, and
 # the copyright file and changelog in Debian's form; `cpack -G DEB` in the
 # build tree then builds hostmount_<version>_<arch>.deb. The package preset
 # configures a Release build for the prefix /usr.
@@ -9,7 +10,7 @@ include(GNUInstallDirs)
 
 set(HOSTMOUNT_MAINTAINER "Seed a80b6463 maintainers <maintainers@users.noreply.c-seed-a80b6463.example>")
 
-install(TARGETS hostmount RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS hostmount hostmount-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Installs FILE into DESTINATION, gzip-compressed when
 # gzip is present, as Debian expects of manual pages and changelogs.
@@ -32,9 +33,11 @@ function(hostmount_install_compressed file destination)
   install(FILES ${compressed} DESTINATION ${destination})
 endfunction()
 
-# The manual page's footer carries the version of the build.
-configure_file(${PROJECT_SOURCE_DIR}/doc/hostmount.1.in ${PROJECT_BINARY_DIR}/hostmount.1 @ONLY)
-hostmount_install_compressed(${PROJECT_BINARY_DIR}/hostmount.1 ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages' footers carry the version of the build.
+foreach(page hostmount hostmount-check)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.1.in ${PROJECT_BINARY_DIR}/${page}.1 @ONLY)
+  hostmount_install_compressed(${PROJECT_BINARY_DIR}/${page}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 # The copyright file in Debian's machine-readable format, its licence text
 # taken from LICENSE: the text after the copyright line, each line indented
@@ -70,6 +73,19 @@ set(HOSTMOUNT_ZSH_COMPLETION_DIR ${zsh_completions} CACHE STRING
     "Where the zsh completion is installed, relative to the prefix")
 install(FILES ${PROJECT_SOURCE_DIR}/completions/_hostmount DESTINATION ${HOSTMOUNT_ZSH_COMPLETION_DIR})
 
+# A reproducible package: cpack stamps every file and member of the .deb
+# with SOURCE_DATE_EPOCH, here the time of doc/changelog's newest entry, set
+# for cpack by the project config file it reads before it builds.
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog trailer REGEX "^ -- .*>  " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" changelog_date "${trailer}")
+execute_process(COMMAND date -u -d "${changelog_date}" +%s OUTPUT_VARIABLE HOSTMOUNT_SOURCE_DATE_EPOCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE date_status)
+if(NOT date_status EQUAL 0 OR NOT HOSTMOUNT_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "doc/changelog: no date in the newest entry's trailer: '${trailer}'")
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/cpack_project.cmake "set(ENV{SOURCE_DATE_EPOCH} ${HOSTMOUNT_SOURCE_DATE_EPOCH})\n")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hostmount)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -84,6 +100,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Modes that do not follow the umask of the build: the package's
+# directories, and its control files as Debian's policy gives them. (The
+# ar members of the .deb itself still take their modes from the umask.)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 find_program(HOSTMOUNT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 # The C++ runtime is linked in (src/CMakeLists.txt): a dynamic build needs
 # only libc6, a static one nothing at all.

@@ -12,7 +12,9 @@
 // with the usual read buffer and with buffers of a few bytes, so that lines,
 // CR LF pairs and multi-byte characters straddle every edge. The streaming
 // reader never fails abnormally, and agrees with the reference on whether
-// the load fails and on each value.
+// the load fails and on each value. A pass that also notes the Host lines
+// and where the load failed finds the same, and notes the same whatever
+// the buffer.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "fuzz_util.h"
+#include "host_settings/config_line.h"
 #include "host_settings/lookup.h"
 #include "reference_config.h"
 
@@ -29,9 +32,9 @@ namespace {
 
 constexpr size_t kIncludedFiles = 8;
 constexpr uint32_t kMaxFiles = 64;
-const std::vector<std::string> kKeywords = {"HostName", "User",    "Port",         "IdentityFile", "hostname",
-                                            "BatchMode", "Include", "Host",         "",             "\xC3\xA9",
-                                            "\xEF\xBF\xBD", "K\xE2\x84\xAA"};
+const std::vector<std::string> kKeywords = {"HostName", "User",      "Port",         "IdentityFile",
+                                            "hostname", "BatchMode", "Include",      "Host",
+                                            "",         "\xC3\xA9",  "\xEF\xBF\xBD", "K\xE2\x84\xAA"};
 
 std::string scratch;  // the home: <scratch>/.ssh holds the files
 
@@ -71,6 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& keyword : kKeywords) expected.push_back(reference_lookup(reference, alias, keyword));
 
   const ConfigPaths paths{files[0], files[1], scratch};
+  std::vector<std::string> folded;
+  folded.reserve(kKeywords.size());
+  for (const std::string& keyword : kKeywords) folded.push_back(fold_keyword(keyword));
+  std::vector<std::string> first_host_lines;
+  LoadFailure first_failure;
+  bool first = true;
   const size_t odd_size = 1 + (size > 0 ? data[size - 1] % 16 : 0);
   for (const size_t buffer : {size_t{64} * 1024, size_t{7}, odd_size}) {
     LoadLimits limits;
@@ -85,6 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(one.err.has_value() == reference.failed);
       if (!one.err) check(one.value.at(0) == expected[i]);
     }
+    std::vector<std::string> host_lines;
+    LoadFailure failure;
+    const Result<FoundSettings> noted =
+        find_settings(paths, alias, folded, limits, {.host_lines = &host_lines, .failure = &failure});
+    check(noted.err.has_value() == reference.failed);
+    if (!noted.err) check(settled_values(folded, noted.value) == expected);
+    if (noted.err) check(!failure.file.empty());
+    if (!first)
+      check(host_lines == first_host_lines && failure.file == first_failure.file && failure.line == first_failure.line);
+    first_host_lines = std::move(host_lines);
+    first_failure = failure;
+    first = false;
   }
   if (!reference.failed) check(!expected[3].empty());
   return 0;

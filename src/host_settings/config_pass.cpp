@@ -7,6 +7,7 @@
 #include "host_settings/config_line.h"
 #include "host_settings/host_line.h"
 #include "host_settings/include_files.h"
+#include "host_settings/line_number.h"
 #include "host_settings/line_reader.h"
 
 namespace {
@@ -38,8 +39,8 @@ struct Frame {
 const KeywordTarget kHost("host"), kInclude("include"), kMatch("match");
 
 struct Pass {
-  Pass(const ConfigPaths& p, std::string_view a, const LoadLimits& l)
-      : paths(p), limits(l), alias(prepare_alias(a)), buffer(l.buffer_size, l.max_bytes) {
+  Pass(const ConfigPaths& p, std::string_view a, const LoadLimits& l, const PassNotes& n)
+      : paths(p), limits(l), notes(n), alias(prepare_alias(a)), buffer(l.buffer_size, l.max_bytes) {
     frames.reserve(kMaxIncludeLevel + 1);
   }
   ~Pass() {
@@ -52,6 +53,7 @@ struct Pass {
 
   const ConfigPaths& paths;
   const LoadLimits& limits;
+  const PassNotes& notes;
   const PreparedAlias alias;
   std::vector<Search> searches;
 
@@ -67,6 +69,10 @@ struct Pass {
   bool wanted(const Frame& frame) const;
   bool needs_whole(Frame& frame, const LineRead& head) const;
   MaybeError read_failure() { return std::move(buffer.failure); }
+  Error failed(const std::string& file, Error err) const;
+  Error failed(const Frame& frame, uint64_t at, Error err) const;
+  // Where in the frame's file the next line begins.
+  uint64_t next_line_offset(const Frame& frame) const { return frame.file.read - (buffer.end - buffer.begin); }
 
   ReadBuffer buffer;
   DirectoryListings listings;
@@ -76,6 +82,19 @@ struct Pass {
 };
 
 Error match_error(const Frame& frame) { return operation_error("", frame.file.path, "Match is not supported"); }
+
+// Notes where the load failed, for a caller that asked: in a top-level file
+// that cannot be opened, or at the line of the frame's file that holds the
+// byte at `at`.
+Error Pass::failed(const std::string& file, Error err) const {
+  if (notes.failure) *notes.failure = {file, 0};
+  return err;
+}
+
+Error Pass::failed(const Frame& frame, uint64_t at, Error err) const {
+  if (notes.failure) *notes.failure = {frame.file.path, line_number_at(frame.file.fd, at)};
+  return err;
+}
 
 // Whether some key is still searched for in the frame.
 bool Pass::searching(const Frame& frame) const {
@@ -117,6 +136,7 @@ MaybeError Pass::include(Frame& frame, const LineRead& read) {
 }
 
 void Pass::host(Frame& frame, const LineRead& read) const {
+  if (notes.host_lines) notes.host_lines->emplace_back(raw_value(read.text, read.line));
   // Once nothing is searched for here, no section applies.
   frame.applies = searching(frame);
   if (!frame.applies) return;
@@ -150,7 +170,7 @@ bool Pass::needs_whole(Frame& frame, const LineRead& head) const {
     return line.keyword_end - line.keyword <= 3 * longest;
   }
   if (kHost.is(key)) {
-    if (searching(frame)) return true;
+    if (notes.host_lines || searching(frame)) return true;
     frame.applies = false;
     return false;
   }
@@ -161,14 +181,17 @@ MaybeError Pass::read_file(const std::string& path) {
   // A top-level file may be missing; a file an Include line names without
   // wildcards may be missing too, or lie below something that is no
   // directory; a file a wildcard found exists, so failing to open it fails.
-  if (MaybeError err = open(path, nullptr, Absent::no_such_file)) return err;
+  if (MaybeError err = open(path, nullptr, Absent::no_such_file)) return failed(path, std::move(*err));
   LineRead read;
   while (!frames.empty()) {
     Frame& frame = frames.back();
     if (frame.next_include < frame.includes.size()) {
       const IncludedFile& next = frame.includes[frame.next_include++];
       // May add a frame, so `frame` is not used after it.
-      if (MaybeError err = open(next.path, &frame, next.found ? Absent::fails : Absent::nothing_there)) return err;
+      // A failure is the Include line's, the last line read before the
+      // frame's bytes were set aside.
+      if (MaybeError err = open(next.path, &frame, next.found ? Absent::fails : Absent::nothing_there))
+        return failed(frame, frame.file.read - frame.file.set_aside - 1, std::move(*err));
       continue;
     }
     if (!frame.includes.empty()) {
@@ -183,7 +206,7 @@ MaybeError Pass::read_file(const std::string& path) {
     if (status == LineRead::too_long)
       status = needs_whole(frame, read) ? take_long_line(buffer, frame.file, key, read)
                                         : skip_long_line(buffer, frame.file);
-    if (status == LineRead::failed) return read_failure();
+    if (status == LineRead::failed) return failed(frame, next_line_offset(frame), read_failure().value_or(Error{}));
     if (status == LineRead::end_of_file) {
       close_config_file(frame.file);
       for (Search& s : searches)
@@ -196,9 +219,9 @@ MaybeError Pass::read_file(const std::string& path) {
     if (key.size == 4 && kHost.is(key)) {
       host(frame, read);
     } else if (key.size == 7 && kInclude.is(key)) {
-      if (MaybeError err = include(frame, read)) return err;
+      if (MaybeError err = include(frame, read)) return failed(frame, next_line_offset(frame) - 1, std::move(*err));
     } else if (key.size == 5 && kMatch.is(key)) {
-      return match_error(frame);
+      return failed(frame, next_line_offset(frame) - 1, match_error(frame));
     } else if (wanted(frame)) {
       setting(frame, read);
     }
@@ -226,11 +249,12 @@ void collect(Pass& pass, std::vector<std::string>& answers, std::vector<size_t>&
 }  // namespace
 
 Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias,
-                                    const std::vector<std::string>& keys, const LoadLimits& limits) {
+                                    const std::vector<std::string>& keys, const LoadLimits& limits,
+                                    const PassNotes& notes) {
   FoundSettings found;
   found.user.resize(keys.size());
   found.system.resize(keys.size());
-  Pass pass(paths, alias, limits);
+  Pass pass(paths, alias, limits, notes);
   std::vector<size_t> index;
   for (size_t i = 0; i < keys.size(); ++i) {
     pass.searches.push_back({KeywordTarget(keys[i]), "", kOpen});

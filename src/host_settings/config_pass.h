@@ -40,6 +40,24 @@ struct FoundSettings {
   std::vector<std::string> user, system;
 };
 
+// Where a load failed: the file, and the line in it whose Match, Include
+// or included file made the load fail; line 0 where no line did (a
+// top-level file that cannot be opened). For a read that fails (an error,
+// the byte bound), the line it was reading.
+struct LoadFailure {
+  std::string file;
+  uint64_t line = 0;
+};
+
+// What a pass also tells a caller that explains the configuration; what is
+// null is left alone, and costs the pass nothing.
+struct PassNotes {
+  // The value of every Host line read, in every file, as Host lines take it
+  // (see raw_value).
+  std::vector<std::string>* host_lines = nullptr;
+  LoadFailure* failure = nullptr;  // set when the load fails
+};
+
 // `keys` are folded (see fold_keyword) and need not be distinct.
 Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias, const std::vector<std::string>& keys,
-                            const LoadLimits& limits = {});
+                                    const LoadLimits& limits = {}, const PassNotes& notes = {});

@@ -32,12 +32,11 @@ std::string user_file(const std::string& home) {
 }
 
 Result<std::vector<std::string>> resolve_here(const std::string& alias, const std::vector<std::string>& keys) {
-  const std::string& home = config_home();
   LoadLimits limits;
 #ifdef HOSTMOUNT_READ_BUFFER
   limits.buffer_size = HOSTMOUNT_READ_BUFFER;  // a test build's
 #endif
-  return resolve_settings({user_file(home), "/etc/ssh/ssh_config", home}, alias, keys, limits);
+  return resolve_settings(config_paths(), alias, keys, limits);
 }
 
 }  // namespace
@@ -49,7 +48,15 @@ Result<std::vector<std::string>> resolve_settings(const ConfigPaths& paths, std:
   for (const std::string& keyword : keywords) keys.push_back(fold_keyword(keyword));
   Result<FoundSettings> pass = find_settings(paths, alias, keys, limits);
   if (pass.err) return *pass.err;
-  const FoundSettings& found = pass.value;
+  return settled_values(keys, pass.value);
+}
+
+ConfigPaths config_paths() {
+  const std::string& home = config_home();
+  return {user_file(home), "/etc/ssh/ssh_config", home};
+}
+
+std::vector<std::string> settled_values(const std::vector<std::string>& keys, const FoundSettings& found) {
   std::vector<std::string> values(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     const std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];

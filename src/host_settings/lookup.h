@@ -21,6 +21,13 @@ std::string lookup_setting(const std::string& alias, const std::string& keyword)
 // the keywords: the user file's value if it gives one, else the system
 // file's, validated ("" when invalid); else the built-in default. A load
 // failure gives its error instead.
+// The files lookup_setting reads: <home>/.ssh/config and
+// /etc/ssh/ssh_config, the home as config_home gives it.
+ConfigPaths config_paths();
+
+// What resolve_settings makes of a pass's findings for `keys`, folded.
+std::vector<std::string> settled_values(const std::vector<std::string>& keys, const FoundSettings& found);
+
 Result<std::vector<std::string>> resolve_settings(const ConfigPaths& paths, std::string_view alias,
                                                   const std::vector<std::string>& keywords,
                                                   const LoadLimits& limits = {});

@@ -350,7 +350,8 @@ Result run_case(const Case& c) {
   scratch.keep = ::getenv("HOSTMOUNT_KEEP_TMP") != nullptr;
   Places places{scratch.path(), ""};
   for (const char* dir : {"home", "etc_ssh", "bin"}) scratch.mkdir(dir);
-  for (const auto& [from, to] : {std::pair{binary_path(), kToolCopy}, std::pair{std::string(FAKE_COMMAND), kFakeCopy}}) {
+  const std::string binary = c.binary.empty() ? binary_path() : c.binary;
+  for (const auto& [from, to] : {std::pair{binary, kToolCopy}, std::pair{std::string(FAKE_COMMAND), kFakeCopy}}) {
     if (!copy_executable(from, places.tmp + to)) {
       result.failure = "copying " + from + " to " + places.tmp + to + " failed";
       return result;

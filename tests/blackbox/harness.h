@@ -33,6 +33,7 @@ namespace blackbox {
 struct Case {
   std::string name;
   std::vector<std::string> argv = {"hostmount"};  // argv[0] included
+  std::string binary;  // the program that runs as @TOOL@: "" for binary_path()
 
   // The binary's whole environment. Default: HOME=@HOME@ and PATH=@BIN@, so
   // that no real sshfs or editor is ever found by accident.

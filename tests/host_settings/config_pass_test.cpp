@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "support/scratch_dir.h"
@@ -64,7 +66,10 @@ TEST_F(Pass, SectionOrder) {
       {"only negated patterns apply to none", "Host !db\nUser a\n", "web", "user", ""},
       {"empty value ends the search", "Host web\nUser\nHost *\nUser b\n", "web", "user", ""},
       {"keyword in any case", "HOSTNAME x\n", "a", "hostname", "x"},
-      {"keyword with U+0130", "\xC4\xB0" "dentityFile k\n", "a", "identityfile", "k"},
+      {"keyword with U+0130",
+       "\xC4\xB0"
+       "dentityFile k\n",
+       "a", "identityfile", "k"},
       {"no setting", "Host web\nUser u\n", "db", "user", ""},
       {"Host without patterns applies to none", "Host\nUser u\n", "", "user", ""},
       {"case-sensitive alias", "Host Prod\nUser u\n", "prod", "user", ""},
@@ -104,7 +109,8 @@ TEST_F(Pass, Inclusions) {
   t.write("home/.ssh/e", "Host db\nPort 9\n");
   EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "web", "user"), "w");
   EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "web", "port"), "");
-  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "db", "port"), "") << "the including section does not apply to db";
+  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "db", "port"), "")
+      << "the including section does not apply to db";
   // An inclusion in a section that does not apply is not searched, but read.
   EXPECT_EQ(user_value("Host db\nInclude c\n", "web", "user"), "");
   t.write("home/.ssh/m", "Host x\nMatch all\n");
@@ -127,8 +133,8 @@ TEST_F(Pass, UnreadableFilesFail) {
   t.write("etc/ssh_config", "User s\n");
   t.write("plain", "");
   ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0644), 0);
-  for (const std::string& user : {t.mkdir("home/.ssh/config"), t.path("plain/config"), t.path("fifo"),
-                                 std::string("/dev/zero")}) {
+  for (const std::string& user :
+       {t.mkdir("home/.ssh/config"), t.path("plain/config"), t.path("fifo"), std::string("/dev/zero")}) {
     EXPECT_TRUE(find_settings({user, t.path("etc/ssh_config"), t.path("home")}, "web", {"user"}).err) << user;
   }
   EXPECT_TRUE(find_settings({t.path("none"), t.path("fifo"), t.path("home")}, "web", {"user"}).err);
@@ -148,7 +154,8 @@ TEST_F(Pass, IncludesInOrderWithoutRepeats) {
   t.write("home/.ssh/conf.d/a.conf", "User\n");
   t.write("home/.ssh/conf.d/skip.txt", "HostName skip\nUser skip\n");
   t.write("abs", "Include none*\nUser abs\n");  // relative to <home>/.ssh, matching nothing
-  t.write("home/.ssh/config", "Include conf.d/*.conf  " + t.path("abs") + " conf.d/a.conf\nHost x\nInclude conf.d/a.conf\n");
+  t.write("home/.ssh/config",
+          "Include conf.d/*.conf  " + t.path("abs") + " conf.d/a.conf\nHost x\nInclude conf.d/a.conf\n");
   EXPECT_EQ(found("web", {"hostname", "user"}), "user: b,abs system: ,");
   // Five files: the repeated path on the first line is read once, the
   // second line reads its file again.
@@ -198,7 +205,8 @@ TEST_F(Pass, IncludePathsAreDecoded) {
 TEST_F(Pass, NestingFiveLevels) {
   t.write("home/.ssh/config", "Include l1\n");
   for (int level = 1; level <= 5; ++level)
-    t.write("home/.ssh/l" + std::to_string(level), level < 5 ? "Include l" + std::to_string(level + 1) + "\n" : "User deep\n");
+    t.write("home/.ssh/l" + std::to_string(level),
+            level < 5 ? "Include l" + std::to_string(level + 1) + "\n" : "User deep\n");
   EXPECT_EQ(found("web", {"user"}), "user: deep system: ");
   // An Include at level 5 fails, even one that names nothing.
   t.write("home/.ssh/l5", "Include nothing-here*\n");
@@ -252,7 +260,8 @@ TEST_F(Pass, LinesLongerThanTheBuffer) {
       {"a long Host line once the value is known", "User u\nHost " + big + "\nUser no\n", "u"},
       {"a long value with a comment", "User u " + std::string(100 * 1024, ' ') + "# " + big + "\n", "u"},
       {"a long value with multi-byte characters",
-       "User " + std::string(70 * 1024, 'a') + "\xC3\xA9\xE3\x80\x80\xFF" + std::string(70 * 1024, 'b') + "\xE3\x80\x80\n",
+       "User " + std::string(70 * 1024, 'a') + "\xC3\xA9\xE3\x80\x80\xFF" + std::string(70 * 1024, 'b') +
+           "\xE3\x80\x80\n",
        std::string(70 * 1024, 'a') + "\xC3\xA9\xE3\x80\x80\xEF\xBF\xBD" + std::string(70 * 1024, 'b')},
   };
   for (const Row& row : rows) {
@@ -275,12 +284,87 @@ TEST_F(Pass, LinesLongerThanTheBuffer) {
 // found() cut this text at many places, CR LF pairs and multi-byte
 // characters included.
 TEST_F(Pass, BufferEdges) {
-  t.write("home/.ssh/inc", "\xEF\xBB\xBF" "X y\r\nHost \xC3\xA9t\xC3\xA9\r\n  User \xE2\x80\x8Bu\xE2\x80\x8B\xE3\x80\x80\r\n");
+  t.write("home/.ssh/inc",
+          "\xEF\xBB\xBF"
+          "X y\r\nHost \xC3\xA9t\xC3\xA9\r\n  User \xE2\x80\x8Bu\xE2\x80\x8B\xE3\x80\x80\r\n");
   t.write("home/.ssh/config",
           "# comment \xC3\xA9\r\n\r\n  \t\r\nHost a b\t\r\n  User no\r\nHost \xC3\xA9t\xC3\xA9 !x\r\n"
-          "  Include inc\r\n  HostName=h\xC3\xA9\r\n  \xE2\x84\xAA" "eyword =  k # c\r\n  PORT\t\t22\r\n");
+          "  Include inc\r\n  HostName=h\xC3\xA9\r\n  \xE2\x84\xAA"
+          "eyword =  k # c\r\n  PORT\t\t22\r\n");
   EXPECT_EQ(found("\xC3\xA9t\xC3\xA9", {"user", "hostname", "keyword", "port"}),
             "user: \xE2\x80\x8Bu\xE2\x80\x8B,h\xC3\xA9,k,22 system: ,,,");
 }
 
 }  // namespace
+
+// What a pass notes for a caller that asks: every Host line read, and the
+// file and line where the load failed, whatever the buffer's size (the line
+// is found from where the buffer stands).
+TEST_F(Pass, NotesWhereTheLoadFails) {
+  const std::string big(100, 'x');  // longer than the small buffers
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> files;  // below <root>/home/.ssh
+    std::string file;                          // below <root>/home/.ssh; "" for the user file itself
+    uint64_t line;
+  };
+  const Row rows[] = {
+      {"Match", {{"config", "Host a\n\n# c\r\n  Match all\nUser u\n"}}, "config", 4},
+      {"a long Match line", {{"config", "Host a\nMatch " + big + "\n"}}, "config", 2},
+      {"Match on the last line, no line feed", {{"config", "Host a\nUser u\nMatch"}}, "config", 3},
+      {"an included directory", {{"config", "Host a\nInclude d\nUser u\n"}, {"d/x", ""}}, "config", 2},
+      {"a long Include line", {{"config", "User u\nInclude " + big + " d\nUser u\n"}, {"d/x", ""}}, "config", 2},
+      {"the second file of an Include",
+       {{"config", "Host a\n\nInclude one d\nHost b\n"}, {"one", "Host c\nUser u\n"}, {"d/x", ""}},
+       "config",
+       3},
+      {"a malformed pattern", {{"config", "Host a\nInclude [x\n"}}, "config", 2},
+      {"Match in an included file", {{"config", "Include i\n"}, {"i", "\n\nMatch x\n"}}, "i", 3},
+      {"nested too deeply",
+       {{"config", "Include 1\n"},
+        {"1", "Include 2\n"},
+        {"2", "Include 3\n"},
+        {"3", "Include 4\n"},
+        {"4", "\nInclude 5\n"},
+        {"5", "Host x\nInclude none\n"}},
+       "5",
+       2},
+      {"the user file is a directory", {{"config/x", ""}}, "config", 0},
+  };
+  for (const Row& row : rows) {
+    test_support::remove_tree(t.path("home"));
+    for (const auto& [name, text] : row.files) t.write("home/.ssh/" + name, text);
+    for (const size_t size : kBufferSizes) {
+      LoadFailure where;
+      std::vector<std::string> host_lines;
+      const Result<FoundSettings> pass =
+          find_settings(paths(), "a", {"user"}, {.buffer_size = size}, {.host_lines = &host_lines, .failure = &where});
+      EXPECT_TRUE(pass.err) << row.name;
+      EXPECT_EQ(where.file, t.path("home/.ssh/" + row.file)) << row.name << ", buffer " << size;
+      EXPECT_EQ(where.line, row.line) << row.name << ", buffer " << size;
+    }
+  }
+  // Without a failure nothing is noted there; a failure the caller did not
+  // ask about is the same failure.
+  test_support::remove_tree(t.path("home"));
+  t.write("home/.ssh/config", "Host a\nUser u\n");
+  LoadFailure where;
+  EXPECT_FALSE(find_settings(paths(), "a", {"user"}, {}, {.failure = &where}).err);
+  EXPECT_EQ(where.file, "");
+}
+
+TEST_F(Pass, NotesEveryHostLine) {
+  const std::string big(100, 'x');
+  t.write("home/.ssh/config", "Host a b\t\r\nInclude i\nhost=" + big + " # c\nUser u\nHost\n");
+  t.write("home/.ssh/i", "Host *.x !y\n");
+  t.write("etc/ssh_config", "HOST sys\n");
+  for (const size_t size : kBufferSizes) {
+    std::vector<std::string> host_lines;
+    // With no key searched for, and with a key whose value is found early.
+    for (const std::vector<std::string>& keys : {std::vector<std::string>{}, std::vector<std::string>{"user"}}) {
+      host_lines.clear();
+      ASSERT_FALSE(find_settings(paths(), "a", keys, {.buffer_size = size}, {.host_lines = &host_lines}).err);
+      EXPECT_EQ(host_lines, (std::vector<std::string>{"a b\t", "*.x !y", big + " ", "", "sys"})) << "buffer " << size;
+    }
+  }
+}

@@ -1,7 +1,8 @@
 #!/bin/bash
-# Drives the shell completions with fixture configurations.
+# Drives the shell completions with fixture configurations, through the
+# built hostmount-check, which both call for the aliases.
 #
-# Usage: completion_test.sh SOURCE_DIR MODE
+# Usage: completion_test.sh SOURCE_DIR MODE HOSTMOUNT_CHECK
 #   MODE bash             the bash function on its own
 #   MODE bash-completion  the bash function with bash-completion loaded
 #   MODE zsh              the alias list of the zsh function
@@ -13,11 +14,12 @@
 # a decoy home; so neither the machine's nor the account's files are read.
 # The fixtures hold names that only bash-completion's known-hosts helper
 # would offer (known_hosts, /etc/hosts, HostName values), which hostmount
-# cannot resolve. Exits 77 (skipped) with the reason when it cannot run.
+# cannot resolve, and aliases that hostmount stops for. Exits 77 (skipped)
+# with the reason when it cannot run.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-src=$1 mode=$2
+src=$1 mode=$2 check=$3
 bash_completion=/usr/share/bash-completion/bash_completion
 case $mode in
   bash) ;;
@@ -38,13 +40,20 @@ trap 'umount "$root_home" /etc/hosts /etc/ssh 2>/dev/null; rm -rf "$tmp"' EXIT
 chmod 755 "$tmp"
 # The fixture home covers root's home, and the checkout may lie below it.
 cp "$src/completions/hostmount.bash" "$src/completions/_hostmount" "$tmp/" || exit 1
+mkdir "$tmp/bin" && cp "$check" "$tmp/bin/hostmount-check" || exit 1
+chmod 755 "$tmp/bin"
+path=$tmp/bin:/usr/bin:/bin
 
 mkdir -p "$tmp/home/.ssh" "$tmp/etc_ssh" "$tmp/decoy/.ssh"
-printf 'Host decoy\n' >"$tmp/decoy/.ssh/config"
+printf 'Host decoy\n  HostName decoy.example.com\n  User u\n' >"$tmp/decoy/.ssh/config"
 printf '127.0.0.1 localhost\n10.1.2.3 vm vm.example.net\n' >"$tmp/hosts"
-printf 'Host sys\r\nInclude sys.d/*\r\n' >"$tmp/etc_ssh/ssh_config"
-mkdir "$tmp/etc_ssh/sys.d"
-printf 'Host sysinc\n' >"$tmp/etc_ssh/sys.d/one"
+printf 'Include sys.d/*\r\nHost sys\r\n  HostName sys.example.com\r\n  User root\r\n' >"$tmp/etc_ssh/ssh_config"
+mkdir "$tmp/etc_ssh/sys.d" "$tmp/etc_ssh/extra.d"
+printf 'Host sysinc\n  HostName inc.example.com\n  User root\n' >"$tmp/etc_ssh/sys.d/one"
+# Included from the user file by an uncleaned path: a system file all the
+# same, whose relative includes are below /etc/ssh.
+printf 'Include extra.d/*\n' >"$tmp/etc_ssh/extra.conf"
+printf 'Host sysextra\n  HostName extra.example.com\n  User root\n' >"$tmp/etc_ssh/extra.d/one"
 printf 'sysknown ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n' \
   >"$tmp/etc_ssh/ssh_known_hosts"
 mount --bind "$tmp/etc_ssh" /etc/ssh || skip "cannot bind-mount over /etc/ssh"
@@ -63,18 +72,21 @@ user_files() {
     >"$tmp/home/.ssh/known_hosts"
 }
 
-# The main fixture: aliases in a CR LF user file, the files it includes and
-# the system file and its include; wildcard and negated patterns, which are
-# no alias; lines that hostmount reads differently from ssh: "Host=", dot
-# files matched by a wildcard, nested includes, no tilde expansion.
+# The main fixture: of the names on its Host lines only git-lab, local,
+# realhost, web and the system files' sys, sysinc and sysextra resolve. ci
+# and git-lab are in a file included in the section for git-*, which is
+# read for every alias but searched only for git-*; db, db-replica and
+# nouser have no User, ci no HostName either; "*.internal" and "!bad" are
+# patterns. The user file is CR LF; userextra is in the file that
+# "Include /etc//ssh/extra.conf" would name if that path were no system
+# file's.
 main_fixture() {
-  user_files config '# Hosts\r\nHost web web2 db-* !bad\r\n    HostName web1.example.com\r\nHost *.internal ?ops\r\nHost=eq\r\nInclude conf.d/*\r\nInclude ~/.ssh/tilde.conf\r\nInclude inc/*\r\n' \
-    conf.d/extra 'Host extra\r\n' \
-    tilde.conf 'Host tilde\n' \
-    inc/.dot 'Host dot\nInclude nested\n' \
-    nested 'Host nested\n'
+  user_files config '# Hosts\r\nInclude /etc//ssh/extra.conf\r\nHost git-*\r\n    User git\r\nInclude conf.d/*.conf\r\nHost db db-replica\r\n    HostName db.example.com\r\nHost nouser\r\n    HostName nouser.example.com\r\nHost web realhost *.internal !bad\r\n    HostName web1.example.com\r\n    User alice\r\n    IdentityFile ~/.ssh/id_ed25519\r\nHost=local\r\n    HostName 127.0.0.1\r\n    User me\r\n' \
+    conf.d/ci.conf 'Host ci\n    HostName ci.example.com\n    User ci\n' \
+    conf.d/git-lab.conf 'Host git-lab\n    HostName gitlab.example.com\n' \
+    extra.d/one 'Host userextra\n    HostName extra.example.com\n    User u\n'
 }
-all='dot eq extra nested sys sysinc web web2'
+all='git-lab local realhost sys sysextra sysinc web'
 
 # Runs the bash function with the given words, the last one being completed,
 # and prints the offered words sorted, on one line. PRELOAD is a file to
@@ -83,7 +95,7 @@ all='dot eq extra nested sys sysinc web web2'
 complete_bash() {
   local preload=$1
   shift
-  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} COMP_KNOWN_HOSTS_WITH_HOSTFILE=1 ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} \
+  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} PATH=${as_path-$path} COMP_KNOWN_HOSTS_WITH_HOSTFILE=1 ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} \
     bash --norc --noprofile -c '
       [[ $1 ]] && source "$1"
       source "$2"
@@ -97,7 +109,7 @@ complete_bash() {
 
 # The aliases the zsh function offers, sorted, on one line.
 list_zsh() {
-  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} zsh -f -c '
+  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} PATH=${as_path-$path} ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} zsh -f -c '
     _arguments() { :; }
     source "$1"
     _hostmount_aliases
@@ -114,16 +126,11 @@ expect() {
   fi
 }
 
-# Fixtures after which hostmount cannot load the configuration, or reads it
-# in a way worth pinning: NAME, then the files, then the aliases ("" for
-# none) on the next call.
+# Fixtures after which hostmount cannot load the configuration: NAME, then
+# the files, then the aliases ("" for none) on the next call.
 other_fixtures=(
-  'a Match line in an included file' "config|Host a\nInclude m\n|m|Host b\nMatch host x\n" ''
-  'five levels of includes are read' "config|Host a\nInclude 1\n|1|Include 2\n|2|Include 3\n|3|Include 4\n|4|Include 5\n|5|Host deep\n" 'a deep sys sysinc'
-  'an Include five levels down' "config|Host a\nInclude 1\n|1|Include 2\n|2|Include 3\n|3|Include 4\n|4|Include 5\n|5|Include none\n" ''
-  'an included directory' "config|Host a\nInclude d\n|d/x|Host b\n" ''
-  'an included pattern that matches nothing' "config|Host a\nInclude none*\n" 'a sys sysinc'
-  'a tab ends no pattern; a trailing one in Include goes' "config|Host a\tb c\nInclude inc\t\n|inc|Host d\n" 'a\tb c d sys sysinc'
+  'a Match line in an included file' "config|Host a\n  HostName a\n  User u\nInclude m\n|m|Host b\nMatch host x\n" ''
+  'an included directory' "config|Host a\n  HostName a\n  User u\nInclude d\n|d/x|Host b\n" ''
 )
 # Sets up one of other_fixtures from its "|"-separated file list.
 fixture_from() {
@@ -155,6 +162,9 @@ for ((i = 0; i < ${#other_fixtures[@]}; i += 3)); do
   fixture_from "${other_fixtures[i + 1]}"
   expect "$(printf "${other_fixtures[i + 2]}")" "$(offered)" "${other_fixtures[i]}"
 done
+# Without hostmount-check on PATH there is nothing to offer.
+main_fixture
+expect "" "$(as_path=/usr/bin:/bin offered)" "no hostmount-check on PATH"
 # A uid without an entry in the user database reads HOME's file.
 if command -v setpriv >/dev/null; then
   expect "decoy sys sysinc" "$(as_uid=4242 offered)" "a uid without an entry: HOME"
@@ -166,8 +176,9 @@ fi
 # Where in the command line bash offers what.
 if [[ $mode == bash || $mode == bash-completion ]]; then
   main_fixture
-  expect "web web2" "$(complete_bash "$preload" w)" "prefix w"
-  expect "" "$(complete_bash "$preload" db)" "a wildcard pattern"
+  expect "web" "$(complete_bash "$preload" w)" "prefix w"
+  expect "" "$(complete_bash "$preload" db)" "an alias without User"
+  expect "" "$(complete_bash "$preload" '*')" "a wildcard pattern"
   expect "" "$(complete_bash "$preload" v)" "a name of /etc/hosts"
   expect "" "$(complete_bash "$preload" k)" "a known host"
   expect "-e" "$(complete_bash "$preload" -)" "option"

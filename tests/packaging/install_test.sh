@@ -12,7 +12,8 @@ DESTDIR=$tmp/root cmake --install "$build" >"$tmp/log" 2>&1 || { cat "$tmp/log";
 
 gz=.gz
 command -v gzip >/dev/null || gz=
-want=$(printf '%s\n' "$prefix/bin/hostmount" "$prefix/share/man/man1/hostmount.1$gz" \
+want=$(printf '%s\n' "$prefix/bin/hostmount" "$prefix/bin/hostmount-check" "$prefix/share/man/man1/hostmount.1$gz" \
+  "$prefix/share/man/man1/hostmount-check.1$gz" \
   "$prefix/share/doc/hostmount/copyright" "$prefix/share/doc/hostmount/changelog$gz" \
   "$prefix/share/bash-completion/completions/hostmount" "$prefix/$zsh_dir/_hostmount" | sort)
 got=$(cd "$tmp/root" && find . ! -type d | sed 's|^\.||' | sort)
@@ -20,5 +21,7 @@ if [[ $got != "$want" ]]; then
   echo "installed files:"; echo "$got"; echo "expected:"; echo "$want"
   exit 1
 fi
-[[ -x $tmp/root$prefix/bin/hostmount ]] || { echo "the binary is not executable"; exit 1; }
+for bin in hostmount hostmount-check; do
+  [[ -x $tmp/root$prefix/bin/$bin ]] || { echo "$bin is not executable"; exit 1; }
+done
 echo "ok: $(echo "$got" | wc -l) files"

@@ -1,9 +1,10 @@
 #!/bin/bash
-# Builds the Debian package as the package preset does, in a temporary build
-# tree, and checks the package itself: its control data, its files, the
-# copyright file and changelog, that the packaged binary is hardened and
-# stripped and works, that the packaged manual page shows, that dpkg installs
-# and removes it in a private root, and what lintian says of it.
+# Builds the Debian package as the package preset does, twice, in two
+# temporary build trees, and checks the package itself: that both builds
+# give the same bytes, its control data, its files, the copyright file and
+# changelog, that the packaged binaries are hardened and stripped and work,
+# that the packaged manual pages show, that dpkg installs and removes it in a
+# private root, and what lintian says of it.
 #
 # Nothing of the machine's own package state is consulted, so the answer is
 # the same whatever is installed or half-configured there.
@@ -30,12 +31,29 @@ run() {
   "$@" >"$tmp/log" 2>&1 || { echo "failed: $*"; cat "$tmp/log"; exit 1; }
 }
 
-run cmake -S "$src" -B "$tmp/build" --preset package
-run cmake --build "$tmp/build"
-(cd "$tmp/build" && run cpack -G DEB)
-debs=("$tmp"/build/hostmount_*.deb)
-[[ -f ${debs[0]} ]] || { echo "no package built"; ls "$tmp/build"; exit 1; }
-deb=${debs[0]}
+# Builds the package in the build tree $1 and prints its path. With umask
+# 077, the least friendly, so that every mode in the package is seen to be
+# set, not inherited.
+build_package() {
+  (
+    umask 077
+    run cmake -S "$src" -B "$1" --preset package
+    run cmake --build "$1"
+    cd "$1" && run cpack -G DEB
+  ) >&2 || exit 1
+  local debs=("$1"/hostmount_*.deb)
+  [[ -f ${debs[0]} ]] || { echo "no package built in $1"; ls "$1"; exit 1; }
+  echo "${debs[0]}"
+}
+deb=$(build_package "$tmp/build") || exit 1
+
+# --- Reproducible -----------------------------------------------------------
+# A second build of the same sources in another, longer path gives the same
+# bytes: no time stamp of the build, no build path, no order or owner that
+# the file system chose.
+other=$(build_package "$tmp/another/build-tree") || exit 1
+cmp "$deb" "$other" >/dev/null ||
+  fail "two builds of the same sources differ:"$'\n'"$(cmp -l "$deb" "$other" | head -5)"
 
 # --- Control data -----------------------------------------------------------
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -51,13 +69,17 @@ has_dep sshfs || fail "Depends lacks sshfs: $depends"
 
 # --- Files ------------------------------------------------------------------
 want='-rwxr-xr-x root/root ./usr/bin/hostmount
+-rwxr-xr-x root/root ./usr/bin/hostmount-check
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/hostmount
 -rw-r--r-- root/root ./usr/share/doc/hostmount/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/hostmount/copyright
+-rw-r--r-- root/root ./usr/share/man/man1/hostmount-check.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/hostmount.1.gz
 -rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_hostmount'
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort -k3,3)
 [[ $got == "$want" ]] || fail "files:"$'\n'"$got"$'\n'"expected:"$'\n'"$want"
+dirs=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root")')
+[[ -z $dirs ]] || fail "directories not 0755 root/root:"$'\n'"$dirs"
 
 run dpkg-deb -x "$deb" "$tmp/root"
 doc=$tmp/root/usr/share/doc/hostmount
@@ -72,42 +94,53 @@ licence=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //
 [[ $licence == "$(sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE")" ]] ||
   fail "copyright: the Expat text differs from LICENSE:"$'\n'"$licence"
 
-# --- The binary -------------------------------------------------------------
-bin=$tmp/root/usr/bin/hostmount
-# Every shared library the binary needs comes from a package it depends on.
-# glibc is one of them: a statically linked binary is a lintian error and
-# misses glibc's security updates.
-readelf -d "$bin" | grep -q '(NEEDED).*\[libc\.so\.6\]' || fail "the binary does not link glibc as a shared library"
-for lib in $(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  case $lib in
-    libc.so.* | libm.so.* | ld-linux*) dep=libc6 ;;
-    libgcc_s.so.1) dep=libgcc-s1 ;;
-    libstdc++.so.6) dep=libstdc++6 ;;
-    *) fail "needs $lib, which this test cannot map to a package"; continue ;;
-  esac
-  has_dep "$dep" || fail "needs $lib but Depends lacks $dep: $depends"
+# --- The binaries -----------------------------------------------------------
+for name in hostmount hostmount-check; do
+  bin=$tmp/root/usr/bin/$name
+  # Every shared library a binary needs comes from a package it depends on.
+  # glibc is one of them: a statically linked binary is a lintian error and
+  # misses glibc's security updates.
+  readelf -d "$bin" | grep -q '(NEEDED).*\[libc\.so\.6\]' || fail "$name does not link glibc as a shared library"
+  for lib in $(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    case $lib in
+      libc.so.* | libm.so.* | ld-linux*) dep=libc6 ;;
+      libgcc_s.so.1) dep=libgcc-s1 ;;
+      libstdc++.so.6) dep=libstdc++6 ;;
+      *) fail "$name needs $lib, which this test cannot map to a package"; continue ;;
+    esac
+    has_dep "$dep" || fail "$name needs $lib but Depends lacks $dep: $depends"
+  done
+  # Stripped as dh_strip strips; lintian checks RELRO, PIE and bind-now, but
+  # neither the stack protector nor that fortification was asked for.
+  sections=$(readelf -SW "$bin")
+  for section in .symtab .comment .note; do
+    grep -q " ${section//./\\.} " <<<"$sections" && fail "$name keeps the section $section"
+  done
+  grep -q ' __stack_chk_fail@' <<<"$(readelf --dyn-syms -W "$bin")" || fail "$name is built without a stack protector"
+  grep -q '(FLAGS_1).* NOW' <<<"$(readelf -d "$bin")" || fail "$name is not linked with -z now"
 done
-# Stripped as dh_strip strips; lintian checks RELRO, PIE and bind-now, but
-# neither the stack protector nor that fortification was asked for.
-sections=$(readelf -SW "$bin")
-for section in .symtab .comment .note; do
-  grep -q " ${section//./\\.} " <<<"$sections" && fail "the binary keeps the section $section"
-done
-grep -q ' __stack_chk_fail@' <<<"$(readelf --dyn-syms -W "$bin")" || fail "the binary is built without a stack protector"
 grep -q -- '-D_FORTIFY_SOURCE=2' "$tmp/build/compile_commands.json" || fail "the package is compiled without _FORTIFY_SOURCE=2"
+bin=$tmp/root/usr/bin/hostmount
 out=$("$bin" 2>&1)
 status=$?
 [[ $out == "No hostname specified." && $status == 80 ]] || fail "packaged binary without arguments: '$out', status $status"
+out=$("$tmp/root/usr/bin/hostmount-check" -h 2>&1)
+status=$?
+[[ $out == "usage: "*"hostmount-check [ALIAS]"* && $status == 0 ]] || fail "packaged hostmount-check -h: '$out', status $status"
 
 # --- The manual page --------------------------------------------------------
-manpage=$tmp/root/usr/share/man/man1/hostmount.1.gz
-grep -q "^\.TH HOSTMOUNT 1 [^ ]* \"hostmount $version\" " <<<"$(gzip -cd "$manpage")" ||
-  fail "the packaged manual page's footer does not name hostmount $version"
-if command -v man >/dev/null; then
-  page=$(MANWIDTH=80 man -l "$manpage" 2>&1)
-  grep -q '^HOSTMOUNT(1)' <<<"$page" || fail "man -l does not show the packaged page"
-  grep -q "^hostmount $version .*HOSTMOUNT(1)\$" <<<"$page" || fail "man -l shows no footer with the version:"$'\n'"$(tail -1 <<<"$page")"
-fi
+for name in hostmount hostmount-check; do
+  manpage=$tmp/root/usr/share/man/man1/$name.1.gz
+  title=${name^^}
+  grep -q "^\.TH $title 1 [^ ]* \"hostmount $version\" " <<<"$(gzip -cd "$manpage")" ||
+    fail "the packaged manual page $name.1's footer does not name hostmount $version"
+  if command -v man >/dev/null; then
+    page=$(MANWIDTH=80 man -l "$manpage" 2>&1)
+    grep -q "^$title(1)" <<<"$page" || fail "man -l does not show the packaged page $name.1"
+    grep -q "^hostmount $version .*$title(1)\$" <<<"$page" ||
+      fail "man -l shows no footer with the version:"$'\n'"$(tail -1 <<<"$page")"
+  fi
+done
 
 # --- Installing and removing, in a private root -----------------------------
 # dpkg gets an admin directory of its own whose status knows only stand-ins
@@ -142,7 +175,6 @@ fi
 # Errors and warnings fail. So does every note that is not listed here with
 # the reason it stays.
 declare -A explained=(
-  [hardening-no-bindnow]="binding every symbol at start costs start-up time, so -Wl,-z,now is left out (cmake/hardening.cmake)"
   [hardening-no-fortify-functions]="built with _FORTIFY_SOURCE=2 (checked above), but no call has a buffer whose size the compiler knows and could overflow, so no checked variant is linked"
 )
 lint() {

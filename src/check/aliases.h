@@ -1,0 +1,28 @@
+// The aliases hostmount resolves: the literal names on the Host lines of the
+// files it reads, kept where the tool would print its report for them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "host_settings/config_pass.h"
+
+// The keywords the tool asks for, folded, in its order, and their indexes.
+inline const std::vector<std::string> kRunKeys = {"hostname", "user", "port", "identityfile"};
+enum RunKey : size_t { kHostName, kUser, kPort, kIdentityFile };
+
+// Whether the tool prints its report with these values (of kRunKeys): host
+// name, user and identity file are not empty.
+bool prints_report(const std::vector<std::string>& values);
+
+// The literal patterns of Host line values, each once, in order: pieces
+// split at spaces, without wildcards ("*", "?") or a leading "!", which
+// name no one alias.
+std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines);
+
+// The literal patterns of every file read for which the tool prints its
+// report. A load failure gives its error, and `where` (if not null) where
+// it happened.
+Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where = nullptr);
