@@ -242,11 +242,12 @@ TEST(Commands, ChildrenStartWithTheLaunchersSignals) {
 
 // The real sshfs must accept the command line: it gets as far as starting
 // ssh with the port, identity file and destination, and fails only because
-// nothing listens on port 1 of 127.0.0.1.
+// nothing listens on port 1 of 127.0.0.1. It opens /dev/fuse first.
 TEST(Commands, RealSshfsAcceptsTheCommandLine) {
   struct stat st;
   if (::stat("/usr/bin/sshfs", &st) != 0) GTEST_SKIP() << "sshfs is not installed (/usr/bin/sshfs)";
   if (::stat("/usr/bin/ssh", &st) != 0) GTEST_SKIP() << "ssh is not installed (/usr/bin/ssh)";
+  if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
   Case c;
   c.name = "real sshfs";
   c.argv = {"hostmount", "local"};

@@ -82,7 +82,7 @@ all='dot eq extra nested sys sysinc web web2'
 complete_bash() {
   local preload=$1
   shift
-  HOME=$tmp/decoy COMP_KNOWN_HOSTS_WITH_HOSTFILE=1 ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} \
+  HOME=$tmp/decoy COMP_KNOWN_HOSTS_WITH_HOSTFILE=1 ${as_uid:+run_as_uid $as_uid} \
     bash --norc --noprofile -c '
       [[ $1 ]] && source "$1"
       source "$2"
@@ -96,7 +96,7 @@ complete_bash() {
 
 # The aliases the zsh function offers, sorted, on one line.
 list_zsh() {
-  HOME=$tmp/decoy ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} zsh -f -c '
+  HOME=$tmp/decoy ${as_uid:+run_as_uid $as_uid} zsh -f -c '
     _arguments() { :; }
     source "$1"
     _hostmount_aliases
