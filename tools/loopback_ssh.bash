@@ -62,12 +62,12 @@ loopback_private_dirs() {
 # a free high port of 127.0.0.1 that lets root in with that key alone. Sets
 # loopback_sshd_pid and loopback_port; its log is T/sshd.log.
 loopback_sshd_start() {
-  local T=$1 home=$2 alias=$3 attempt port
+  local T=$1 home=$2 alias=$3 port
   ssh-keygen -q -t ed25519 -N '' -C "$alias-host" -f "$T/sshd/host_key" &&
     ssh-keygen -q -t ed25519 -N '' -C "$alias-user" -f "$home/.ssh/id_$alias" &&
     cp "$home/.ssh/id_$alias.pub" "$T/sshd/authorized_keys" || return 1
   # A random port, again when it is taken.
-  for attempt in 1 2 3 4 5 6 7 8; do
+  for _ in 1 2 3 4 5 6 7 8; do
     port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
     cat >"$T/sshd/sshd_config" <<EOF
 ListenAddress 127.0.0.1
