@@ -354,7 +354,7 @@ const std::string& unavailable_reason() {
 }
 
 const std::string& fuse_unavailable_reason() {
-  static const std::string reason = [] () -> std::string {
+  static const std::string reason = []() -> std::string {
     struct stat st;
     if (::stat("/dev/fuse", &st) != 0 || !S_ISCHR(st.st_mode)) return "no /dev/fuse on this machine";
     const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);

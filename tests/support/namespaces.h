@@ -60,7 +60,8 @@ inline std::string enter_user_namespace(uid_t uid, gid_t gid, bool mounts) {
   // denied; in a nested namespace it is denied already and cannot be set.
   const std::string denied = write_proc("/proc/self/setgroups", "deny");
   std::string err = write_proc("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(outer_uid) + " 1\n");
-  if (err.empty()) err = write_proc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(outer_gid) + " 1\n");
+  if (err.empty())
+    err = write_proc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(outer_gid) + " 1\n");
   if (!err.empty() && !denied.empty()) err += " (after " + denied + ")";
   return err;
 }
