@@ -20,12 +20,13 @@ enter_private_etc_ssh() {
 }
 
 # Runs a command as uid and gid UID without groups or privileges: through
-# setpriv as the machine's root, and in a nested user namespace that maps the
-# current root to UID inside one (where no other uid exists).
+# setpriv where UID exists, as for the machine's root; else in a nested user
+# namespace that maps the current root to UID (inside the user namespace of
+# a plain user, where no other uid exists).
 run_as_uid() {
   local uid=$1
   shift
-  if [[ $(awk 'NR == 1 { print $1, $2, $3 }' /proc/self/uid_map) == "0 0 4294967295" ]]; then
+  if setpriv --reuid="$uid" --regid="$uid" --clear-groups true 2>/dev/null; then
     setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
   else
     unshare --user --map-user="$uid" --map-group="$uid" "$@"

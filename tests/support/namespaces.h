@@ -84,15 +84,13 @@ inline std::string enter_private_mounts() {
 }
 
 // Makes the process run as uid and gid, without supplementary groups and
-// without capabilities. As the machine's root that is setuid(2); inside a
-// user namespace, where no other uid exists, a nested user namespace maps
-// the current one to uid. Mounts stay as they are. "" or what failed.
+// without capabilities. As root that is setuid(2), where uid exists; inside
+// a user namespace that maps only the caller (the one that
+// enter_private_mounts makes for a plain user), a nested user namespace maps
+// the current uid to uid. Mounts stay as they are. "" or what failed.
 inline std::string become_user(uid_t uid, gid_t gid) {
-  if (in_initial_user_namespace()) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-      return std::string("dropping privileges: ") + ::strerror(errno);
-    return "";
-  }
+  if (::geteuid() == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0) return "";
+  if (in_initial_user_namespace()) return std::string("dropping privileges: ") + ::strerror(errno);
   std::string err = enter_user_namespace(uid, gid, false);
   if (!err.empty()) return err;
   // The creator of a user namespace holds every capability in it; without
