@@ -76,7 +76,7 @@ inline std::string enter_private_mounts() {
     const std::string err = enter_user_namespace(0, 0, true);
     if (!err.empty())
       return "not root, and no unprivileged user namespace with a mount namespace: " + err +
-             " (see /proc/sys/user/max_user_namespaces)";
+             " (see the sysctls kernel.unprivileged_userns_clone and user.max_user_namespaces)";
   }
   if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return std::string("making / private: ") + ::strerror(errno);
