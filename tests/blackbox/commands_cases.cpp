@@ -292,6 +292,8 @@ TEST(Commands, RealSshfsHandsSshTheSettings) {
   struct stat st;
   if (::stat("/usr/bin/sshfs", &st) != 0) GTEST_SKIP() << "sshfs is not installed (/usr/bin/sshfs)";
   if (::stat("/usr/bin/ssh", &st) != 0) GTEST_SKIP() << "ssh is not installed (/usr/bin/ssh)";
+  // sshfs opens /dev/fuse first.
+  if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
   struct Row {
     std::string name, hostname, ifile, ssh_ifile, ssh_destination;
   };

@@ -3,10 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
-#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,12 +19,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "support/descriptors.h"
+#include "support/namespaces.h"
 #include "support/scratch_dir.h"
 
 #if !defined(HOSTMOUNT_BINARY) || !defined(FAKE_COMMAND)
@@ -190,8 +190,8 @@ void write_text(int fd, const std::string& message) {
     write_text(control_fd, what + (err ? std::string(": ") + ::strerror(err) : "") + "\n");
     _exit(1);
   };
-  if (::unshare(CLONE_NEWNS) != 0) fail("skip: unshare(CLONE_NEWNS)", errno);
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("skip: making / private", errno);
+  const std::string no_namespace = test_support::enter_private_mounts();
+  if (!no_namespace.empty()) fail("skip: " + no_namespace, 0);
   if (::mount((places.tmp + "/etc_ssh").c_str(), "/etc/ssh", nullptr, MS_BIND, nullptr) != 0)
     fail("bind over /etc/ssh", errno);
   if (bind_home && ::mount((places.tmp + "/home").c_str(), places.home.c_str(), nullptr, MS_BIND, nullptr) != 0)
@@ -234,8 +234,9 @@ void write_text(int fd, const std::string& message) {
       _exit(125);
     }
     if (c.uid != 0 || c.gid != 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(c.gid) != 0 || ::setuid(c.uid) != 0) {
-        write_text(2, "harness: dropping privileges failed\n");
+      const std::string err = test_support::become_user(c.uid, c.gid);
+      if (!err.empty()) {
+        write_text(2, "harness: " + err + "\n");
         _exit(125);
       }
     }
@@ -323,22 +324,46 @@ std::string root_home() {
 
 const std::string& unavailable_reason() {
   static const std::string reason = [] () -> std::string {
-    if (::geteuid() != 0)
-      return "black-box cases need root for private mount namespaces (running as uid " + std::to_string(::geteuid()) + ")";
     if (::access(binary_path().c_str(), X_OK) != 0) return "the binary " + binary_path() + " is missing";
     struct stat st;
     if (::stat("/etc/ssh", &st) != 0 || !S_ISDIR(st.st_mode)) return "no /etc/ssh directory to bind fixtures over";
     if (::stat(root_home().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
       return "root's home " + root_home() + " is not a directory to bind fixtures over";
+    // The child reports why it could not enter a namespace, if it could not.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + ::strerror(errno);
     pid_t pid = ::fork();
     if (pid == 0) {
-      if (::unshare(CLONE_NEWNS) != 0) _exit(1);
-      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(2);
-      _exit(0);
+      ::close(report[0]);
+      const std::string err = test_support::enter_private_mounts();
+      write_text(report[1], err);
+      _exit(err.empty() ? 0 : 1);
     }
+    ::close(report[1]);
+    std::string why;
+    char buf[512];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<size_t>(n));
+    ::close(report[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "private mount namespaces are not available here";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return "private mount namespaces are not available here: " + (why.empty() ? "the probe failed" : why);
+    return "";
+  }();
+  return reason;
+}
+
+const std::string& fuse_unavailable_reason() {
+  static const std::string reason = []() -> std::string {
+    struct stat st;
+    if (::stat("/dev/fuse", &st) != 0 || !S_ISCHR(st.st_mode)) return "no /dev/fuse on this machine";
+    const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      return "uid " + std::to_string(::geteuid()) + " cannot open /dev/fuse (mode " + mode + "): " + ::strerror(errno);
+    }
+    ::close(fd);
     return "";
   }();
   return reason;

@@ -3,8 +3,11 @@
 // Every case runs in a private mount namespace of its own. A fixture home
 // directory is bind-mounted over the account's home from the user database
 // and a fixture directory over /etc/ssh, so the binary reads the case's
-// configuration files and never the machine's. Cases need root; without it,
-// or without mount namespaces, they are skipped with the reason.
+// configuration files and never the machine's. As a plain user the
+// namespace comes with a user namespace in which that user is root
+// (support/namespaces.h); where neither works, cases are skipped with the
+// reason. A case with a uid other than 0 runs the binary without any
+// privilege: setuid(2) as the real root, a nested user namespace otherwise.
 //
 // The build tree may be out of reach in the namespace (a checkout below the
 // home that the fixture covers) or for another uid (below a 0700
@@ -42,7 +45,7 @@ struct Case {
   std::map<std::string, std::string> home_files;     // paths relative to @HOME@
   std::map<std::string, std::string> etc_ssh_files;  // paths relative to /etc/ssh
 
-  // Shell script run as root inside the namespace before the binary starts,
+  // Shell script run as root (of the namespace) before the binary starts,
   // with the working directory @TMP@ and T, HOME_DIR set in its environment.
   std::string setup;
   // Shell script run inside the namespace after the binary has ended.
@@ -97,6 +100,11 @@ struct Result {
 
 // Why black-box cases cannot run here, or "" when they can.
 const std::string& unavailable_reason();
+
+// Why FUSE cannot be used here (sshfs opens /dev/fuse before anything
+// else), or "" when it can. As a plain user that takes a /dev/fuse open to
+// everyone, as Debian's udev rules make it.
+const std::string& fuse_unavailable_reason();
 
 // Runs one case. The temporary directory is removed afterwards unless the
 // environment variable HOSTMOUNT_KEEP_TMP is set. Most tests want

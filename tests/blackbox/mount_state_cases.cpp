@@ -194,7 +194,7 @@ TEST(MountState, StaleFuseMount) {
   const std::string sshfs = find_program("sshfs");
   if (sshfs.empty()) GTEST_SKIP() << "sshfs is not installed";
   if (::access("/usr/lib/openssh/sftp-server", X_OK) != 0) GTEST_SKIP() << "/usr/lib/openssh/sftp-server is missing";
-  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not usable";
+  if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
   Case c = mount_case("stale sshfs mount");
   // The stand-in for ssh ignores its arguments and serves SFTP locally.
   c.setup = kSilentSshfs +

@@ -123,7 +123,7 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
     if (!have("sshfs")) GTEST_SKIP() << "sshfs is missing (package sshfs)";
     if (std::system("test -x /usr/lib/openssh/sftp-server") != 0)
       GTEST_SKIP() << "/usr/lib/openssh/sftp-server is missing (package openssh-sftp-server)";
-    if (std::system("test -c /dev/fuse") != 0) GTEST_SKIP() << "no /dev/fuse on this machine";
+    if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
   }
 
   blackbox::Case c;

@@ -4,10 +4,11 @@
 #   sshfs_mount.sh HOSTMOUNT_BINARY
 #
 # Everything happens in a private mount namespace: a fixture home is bound
-# over the account's home and an empty directory over /etc/ssh, so the tool,
+# over the account's home and a fixture directory over /etc/ssh, so the tool,
 # ssh and sshfs read only the configuration written here. sshd listens on
 # 127.0.0.1 on a free high port, with a throwaway host key and user key, and
-# serves the same machine, so the mount must show this namespace's root.
+# serves the same machine, so the mount must show this namespace's root
+# (tools/loopback_ssh.bash, which tools/demo uses too).
 #
 # Steps: mount (status 0); run again ("!!! Already mounted"); kill the sshfs
 # daemon so the mount goes stale, wait for ENOTCONN and run again (the failure
@@ -26,30 +27,22 @@ skip() {
   exit $SKIP
 }
 
+source "$(dirname "$0")/../../tools/loopback_ssh.bash"
+
 # --- outside the namespace: preconditions, then re-enter privately ---------
 if [[ ${1:-} != --inner ]]; then
-  [[ $(id -u) == 0 ]] || skip "needs root for a private mount namespace and FUSE (running as uid $(id -u))"
+  why=$(loopback_unavailable)
+  [[ -z $why ]] || skip "$why"
   [[ -x $bin ]] || skip "the binary $bin is missing"
-  for need in sshd:openssh-server ssh:openssh-client ssh-keygen:openssh-client sshfs:sshfs \
-    fusermount3:fuse3 findmnt:util-linux unshare:util-linux timeout:coreutils; do
-    PATH=$PATH:/usr/sbin:/sbin command -v "${need%%:*}" >/dev/null || skip "${need%%:*} is missing (package ${need#*:})"
-  done
-  [[ -x /usr/lib/openssh/sftp-server ]] || skip "/usr/lib/openssh/sftp-server is missing (package openssh-sftp-server)"
-  [[ -c /dev/fuse ]] || skip "no /dev/fuse on this machine"
-  root_home=$(getent passwd 0 | cut -d: -f6)
-  [[ -d $root_home ]] || skip "root's home '$root_home' is not a directory to bind the fixture over"
-  unshare --mount --propagation private --pid --fork --mount-proc true 2>/dev/null ||
-    skip "private mount and pid namespaces are not available here"
   tmp=$(mktemp -d /tmp/hostmount-e2e-XXXXXX) || exit 1
   chmod 755 "$tmp"
   # The fixture home may cover the build tree (a checkout below the home), so
   # the namespace runs a copy of the binary.
   cp "$bin" "$tmp/hostmount" || exit 1
   bin=$tmp/hostmount
-  # A pid namespace of its own, too: the sshfs daemon, orphaned when it
-  # daemonizes, is reaped by this script's shell, and whatever is left at its
-  # end goes with the namespace (also when unshare itself is killed).
-  unshare --mount --propagation private --pid --fork --kill-child --mount-proc "$BASH" "$0" --inner "$bin" "$tmp"
+  # The sshfs daemon, orphaned when it daemonizes, is reaped by this
+  # script's shell in the pid namespace.
+  loopback_namespace "$0" --inner "$bin" "$tmp"
   rc=$?
   # The namespace is gone, and with it every mount made inside it.
   [[ -n ${HOSTMOUNT_KEEP_TMP:-} ]] && echo "kept $tmp" || rm -rf --one-file-system "$tmp"
@@ -62,7 +55,6 @@ T=$3
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 home=$(getent passwd 0 | cut -d: -f6)
 mnt=$home/Servers/127.0.0.1
-sshd_pid=
 sshfs_pids=()
 failures=0
 
@@ -77,10 +69,7 @@ cleanup() {
   if findmnt --mountpoint "$mnt" >/dev/null 2>&1; then
     fusermount3 -u -z "$mnt" 2>/dev/null || umount -l "$mnt" 2>/dev/null
   fi
-  if [[ -n $sshd_pid ]]; then
-    kill -TERM "$sshd_pid" 2>/dev/null
-    wait "$sshd_pid" 2>/dev/null
-  fi
+  loopback_sshd_stop
   if ((failures)); then
     echo "--- sshd log"
     cat "$T/sshd.log" 2>/dev/null
@@ -88,73 +77,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$T/home/.ssh" "$T/etc_ssh" "$T/sshd"
-chmod 700 "$T/home/.ssh"
-mount --bind "$T/home" "$home" || exit 1
-mount --bind "$T/etc_ssh" /etc/ssh || exit 1
-# sshd insists on its privilege-separation directory /run/sshd. An empty
-# /run private to this namespace holds it, so nothing is created outside.
-mount -t tmpfs -o mode=755 tmpfs /run || exit 1
-mkdir -m 755 /run/sshd
-
-ssh-keygen -q -t ed25519 -N '' -C e2e-host -f "$T/sshd/host_key" || exit 1
-ssh-keygen -q -t ed25519 -N '' -C e2e-user -f "$home/.ssh/id_e2e" || exit 1
-cp "$home/.ssh/id_e2e.pub" "$T/sshd/authorized_keys"
-
-# Starts sshd on a random high port; retries when the port is taken.
-start_sshd() {
-  local attempt port
-  for attempt in 1 2 3 4 5 6 7 8; do
-    port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
-    cat >"$T/sshd/sshd_config" <<EOF
-ListenAddress 127.0.0.1
-Port $port
-HostKey $T/sshd/host_key
-PidFile none
-AuthorizedKeysFile $T/sshd/authorized_keys
-StrictModes no
-PermitRootLogin prohibit-password
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-UsePAM no
-Subsystem sftp /usr/lib/openssh/sftp-server
-EOF
-    : >"$T/sshd.log"
-    "$(command -v sshd)" -D -e -f "$T/sshd/sshd_config" 2>>"$T/sshd.log" </dev/null &
-    sshd_pid=$!
-    for _ in $(seq 100); do
-      if grep -q "Server listening on 127.0.0.1 port $port" "$T/sshd.log"; then
-        echo "sshd (pid $sshd_pid) listens on 127.0.0.1 port $port"
-        sshd_port=$port
-        return 0
-      fi
-      kill -0 "$sshd_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill -TERM "$sshd_pid" 2>/dev/null
-    wait "$sshd_pid" 2>/dev/null
-    sshd_pid=
-  done
-  echo "sshd did not start; its last log:"
-  cat "$T/sshd.log"
-  return 1
-}
-start_sshd || exit 1
-
-# ssh is handed the host name, not the alias, so the known host entry and the
-# batch mode (no prompt can ever hang the test) are for 127.0.0.1.
-echo "[127.0.0.1]:$sshd_port $(cut -d' ' -f1,2 "$T/sshd/host_key.pub")" >"$home/.ssh/known_hosts"
-cat >"$home/.ssh/config" <<EOF
-Host e2e
-  HostName 127.0.0.1
-  User root
-  Port $sshd_port
-  IdentityFile ~/.ssh/id_e2e
-
-Host 127.0.0.1
-  BatchMode yes
-  StrictHostKeyChecking yes
-EOF
+loopback_private_dirs "$T" "$home" || exit 1
+loopback_sshd_start "$T" "$home" e2e || exit 1
+echo "sshd (pid $loopback_sshd_pid) listens on 127.0.0.1 port $loopback_port"
+loopback_client_config "$T" "$home" e2e || exit 1
+sshd_port=$loopback_port
 
 report=$(printf 'Hostname:\t 127.0.0.1\nUser:\t\t root\nPort:\t\t %s\nIfile:\t\t ~/.ssh/id_e2e\nMount:\t\t %s\n---' \
   "$sshd_port" "$mnt")

@@ -5,12 +5,14 @@
 #include "host_settings/config_pass.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
 
 #include <gtest/gtest.h>
 
+#include "support/namespaces.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -141,12 +143,24 @@ TEST_F(Pass, UnreadableFilesFail) {
 }
 
 TEST_F(Pass, PermissionDenied) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "root reads files whatever their permissions (the black-box fault cases run this as an "
-                    "unprivileged uid)";
   t.write("home/.ssh/config", "User u\n");
   ASSERT_EQ(::chmod(t.path("home/.ssh/config").c_str(), 0), 0);
-  EXPECT_TRUE(fails());
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(fails());
+    return;
+  }
+  // Root reads files whatever their permissions: the load runs in a child
+  // that has dropped to another uid, and reports through its exit status.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!test_support::become_user(65534, 65534).empty()) ::_exit(2);
+    ::_exit(fails() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not drop to uid 65534; wait status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the load of an unreadable file did not fail";
 }
 
 TEST_F(Pass, IncludesInOrderWithoutRepeats) {

@@ -5,8 +5,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -20,6 +18,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "support/namespaces.h"
 #include "support/scratch_dir.h"
 
 namespace mount_fixture {
@@ -44,24 +43,19 @@ struct ChildOptions {
   std::optional<uid_t> uid;         // drop to this uid and gid
 };
 
-// Runs body in a forked child; its return value comes back as out. Needs root
-// for either option; without it, skip says why.
+// Runs body in a forked child; its return value comes back as out. A plain
+// user gets the private namespace inside a user namespace (see
+// support/namespaces.h); where none can be made, skip says why. For uid, a
+// plain user runs the body as itself, already without privilege.
 inline ChildResult run_in_child(const ChildOptions& options, const std::function<std::string()>& body) {
-  if ((options.private_namespace || options.uid) && ::geteuid() != 0)
-    return {"", "needs root for a private mount namespace or another uid (running as uid " + std::to_string(::geteuid()) + ")"};
   const int channel = ::memfd_create("child-result", MFD_CLOEXEC);
   if (channel < 0) return {"", std::string("memfd_create: ") + ::strerror(errno)};
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::string out;
-    if (options.private_namespace && ::unshare(CLONE_NEWNS) != 0)
-      out = std::string("skip: unshare(CLONE_NEWNS): ") + ::strerror(errno);
-    else if (options.private_namespace && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      out = std::string("skip: making / private: ") + ::strerror(errno);
-    else if (options.uid && (::setgroups(0, nullptr) != 0 || ::setgid(*options.uid) != 0 || ::setuid(*options.uid) != 0))
-      out = std::string("skip: setuid: ") + ::strerror(errno);
-    else
-      out = body();
+    const bool drop = options.uid && ::geteuid() == 0;
+    std::string out = options.private_namespace ? test_support::enter_private_mounts() : "";
+    if (out.empty() && drop) out = test_support::become_user(*options.uid, *options.uid);
+    out = out.empty() ? body() : "skip: " + out;
     [[maybe_unused]] ssize_t w = ::pwrite(channel, out.data(), out.size(), 0);
     ::_exit(0);
   }

@@ -108,8 +108,11 @@ TEST(ResolvePath, PermissionDenied) {
   ScratchDir tmp;
   make_dir(tmp.path("locked"));
   make_dir(tmp.path("locked/inner"));
-  ::chmod(tmp.path("locked").c_str(), 0700);
+  // No search permission for anyone, so that it holds for the owner too
+  // where the test runs as a plain user.
+  ::chmod(tmp.path("locked").c_str(), 0);
   ChildResult r = as_user(65534, [&] { return resolved(tmp.path("locked/inner")); });
+  ::chmod(tmp.path("locked").c_str(), 0700);
   SKIP_IF_CHILD_SKIPPED(r);
   EXPECT_EQ(r.out, "error: lstat " + tmp.path("locked/inner") + ": permission denied");
 }

@@ -95,7 +95,7 @@ all='git-lab local realhost sys sysextra sysinc web'
 complete_bash() {
   local preload=$1
   shift
-  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} PATH=${as_path-$path} COMP_KNOWN_HOSTS_WITH_HOSTFILE=1 ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} \
+  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} PATH=${as_path-$path} COMP_KNOWN_HOSTS_WITH_HOSTFILE=1 ${as_uid:+run_as_uid $as_uid} \
     bash --norc --noprofile -c '
       [[ $1 ]] && source "$1"
       source "$2"
@@ -109,7 +109,7 @@ complete_bash() {
 
 # The aliases the zsh function offers, sorted, on one line.
 list_zsh() {
-  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} PATH=${as_path-$path} ${as_uid:+setpriv --reuid=$as_uid --regid=$as_uid --clear-groups} zsh -f -c '
+  cd "$tmp" && HOME=${HOME_ENV:-$tmp/decoy} PATH=${as_path-$path} ${as_uid:+run_as_uid $as_uid} zsh -f -c '
     _arguments() { :; }
     source "$1"
     _hostmount_aliases

@@ -155,7 +155,7 @@ install_in_private_root() {
       "$dep" "$arch" >>"$admin/status"
     : >"$admin/info/$dep.list"
   done
-  private_dpkg() { dpkg --root="$tmp/sys" --log="$tmp/dpkg.log" "$@"; }
+  private_dpkg() { "${as_root[@]}" dpkg --root="$tmp/sys" --log="$tmp/dpkg.log" "$@"; }
   if private_dpkg -i "$deb" >"$tmp/dpkg.out" 2>&1 && grep -qx 'Status: install ok installed' <<<"$(private_dpkg -s hostmount 2>/dev/null)"; then
     [[ -x $tmp/sys/usr/bin/hostmount ]] || fail "dpkg -i left no /usr/bin/hostmount"
     private_dpkg -r hostmount >>"$tmp/dpkg.out" 2>&1 || fail "dpkg -r:"$'\n'"$(cat "$tmp/dpkg.out")"
@@ -165,10 +165,16 @@ install_in_private_root() {
     fail "dpkg -i into an empty root:"$'\n'"$(cat "$tmp/dpkg.out")"
   fi
 }
+# dpkg wants root, to give the files their owner; a plain user runs it as
+# root of a user namespace, where that owner is the user itself.
+as_root=()
 if [[ $(id -u) == 0 ]]; then
   install_in_private_root
+elif unshare --user --map-root-user true 2>/dev/null; then
+  as_root=(unshare --user --map-root-user env PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+  install_in_private_root
 else
-  not_run+=("dpkg -i needs root to give the files their owner")
+  not_run+=("dpkg -i needs root or a user namespace to give the files their owner")
 fi
 
 # --- lintian ----------------------------------------------------------------

@@ -1,0 +1,131 @@
+# A throwaway OpenSSH server on 127.0.0.1, and an ssh client set-up that
+# reaches it through an alias, for tools/demo and the end-to-end test
+# tests/e2e/sshfs_mount.sh. Sourced, not run.
+#
+# The server serves this same machine. Everything goes below one temporary
+# directory and is meant for a private mount namespace: loopback_private_dirs
+# binds directories of it over the home and /etc/ssh, so neither the
+# account's ~/.ssh nor the machine's /etc/ssh is read or written.
+
+# The commands it takes, as COMMAND:PACKAGE.
+loopback_commands=(sshd:openssh-server ssh:openssh-client ssh-keygen:openssh-client sshfs:sshfs
+  fusermount3:fuse3 findmnt:util-linux unshare:util-linux timeout:coreutils)
+loopback_sftp_server=/usr/lib/openssh/sftp-server
+
+loopback_sshd_pid=
+loopback_port=
+
+# Prints why a loopback sshd and an sshfs mount cannot be made here, or
+# nothing when they can.
+loopback_unavailable() {
+  local need
+  # sshd sets the groups of the login (setgroups(2)), which no user
+  # namespace of a plain user allows; so it takes the machine's root.
+  if [[ $(id -u) != 0 ]]; then
+    echo "needs root: sshd sets the login's groups, which a user namespace does not allow (running as uid $(id -u))"
+    return
+  fi
+  for need in "${loopback_commands[@]}"; do
+    PATH=$PATH:/usr/sbin:/sbin command -v "${need%%:*}" >/dev/null ||
+      { echo "${need%%:*} is missing (package ${need#*:})"; return; }
+  done
+  [[ -x $loopback_sftp_server ]] || { echo "$loopback_sftp_server is missing (package openssh-sftp-server)"; return; }
+  [[ -c /dev/fuse ]] || { echo "no /dev/fuse on this machine"; return; }
+  local home
+  home=$(getent passwd 0 | cut -d: -f6)
+  [[ -d $home ]] || { echo "root's home '$home' is not a directory to bind a temporary one over"; return; }
+  unshare --mount --propagation private --pid --fork --mount-proc true 2>/dev/null ||
+    echo "private mount and pid namespaces are not available here"
+}
+
+# Runs "$BASH SCRIPT ARGS..." in private mount and pid namespaces. Every
+# mount made there goes with them, and so does every process left, sshd and
+# the sshfs daemon included, also when unshare itself is killed.
+loopback_namespace() {
+  unshare --mount --propagation private --pid --fork --kill-child --mount-proc "$BASH" "$@"
+}
+
+# Binds T/home over HOME and T/etc_ssh over /etc/ssh, and puts an empty /run
+# in place for sshd's privilege-separation directory, so that nothing is
+# created outside T. Inside the namespace only.
+loopback_private_dirs() {
+  local T=$1 home=$2
+  mkdir -p "$T/home/.ssh" "$T/etc_ssh" "$T/sshd" &&
+    chmod 700 "$T/home/.ssh" &&
+    mount --bind "$T/home" "$home" &&
+    mount --bind "$T/etc_ssh" /etc/ssh &&
+    mount -t tmpfs -o mode=755 tmpfs /run &&
+    mkdir -m 755 /run/sshd
+}
+
+# Makes a host key and a client key (HOME/.ssh/id_ALIAS), and starts sshd on
+# a free high port of 127.0.0.1 that lets root in with that key alone. Sets
+# loopback_sshd_pid and loopback_port; its log is T/sshd.log.
+loopback_sshd_start() {
+  local T=$1 home=$2 alias=$3 port
+  ssh-keygen -q -t ed25519 -N '' -C "$alias-host" -f "$T/sshd/host_key" &&
+    ssh-keygen -q -t ed25519 -N '' -C "$alias-user" -f "$home/.ssh/id_$alias" &&
+    cp "$home/.ssh/id_$alias.pub" "$T/sshd/authorized_keys" || return 1
+  # A random port, again when it is taken.
+  for _ in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+    cat >"$T/sshd/sshd_config" <<EOF
+ListenAddress 127.0.0.1
+Port $port
+HostKey $T/sshd/host_key
+PidFile none
+AuthorizedKeysFile $T/sshd/authorized_keys
+StrictModes no
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+Subsystem sftp $loopback_sftp_server
+EOF
+    : >"$T/sshd.log"
+    "$(PATH=$PATH:/usr/sbin:/sbin command -v sshd)" -D -e -f "$T/sshd/sshd_config" 2>>"$T/sshd.log" </dev/null &
+    loopback_sshd_pid=$!
+    for _ in $(seq 100); do
+      if grep -q "Server listening on 127.0.0.1 port $port" "$T/sshd.log"; then
+        loopback_port=$port
+        return 0
+      fi
+      kill -0 "$loopback_sshd_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    loopback_sshd_stop
+  done
+  echo "sshd did not start; its last log:"
+  cat "$T/sshd.log"
+  return 1
+}
+
+# Stops the sshd that loopback_sshd_start started, by its pid.
+loopback_sshd_stop() {
+  [[ -n $loopback_sshd_pid ]] || return 0
+  kill -TERM "$loopback_sshd_pid" 2>/dev/null
+  wait "$loopback_sshd_pid" 2>/dev/null
+  loopback_sshd_pid=
+}
+
+# Writes the alias into HOME/.ssh/config, as a user would, and the host key
+# into T/known_hosts. ssh is handed the host name, not the alias, so the
+# system file (the one bound over /etc/ssh) points ssh at that known-hosts
+# file for 127.0.0.1, and no prompt can ever wait for an answer.
+loopback_client_config() {
+  local T=$1 home=$2 alias=$3
+  echo "[127.0.0.1]:$loopback_port $(cut -d' ' -f1,2 "$T/sshd/host_key.pub")" >"$T/known_hosts" &&
+    cat >"$home/.ssh/config" <<EOF &&
+Host $alias
+    HostName 127.0.0.1
+    Port $loopback_port
+    User root
+    IdentityFile ~/.ssh/id_$alias
+EOF
+    cat >/etc/ssh/ssh_config <<EOF
+Host 127.0.0.1
+    UserKnownHostsFile $T/known_hosts
+    StrictHostKeyChecking yes
+    BatchMode yes
+EOF
+}
