@@ -38,6 +38,19 @@ std::string clean_path(std::string_view path) {
   return out;
 }
 
+bool is_clean_absolute(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path.size() == 1) return true;
+  if (path.back() == '/') return false;
+  // Every component after a "/" is neither empty, "." nor "..".
+  for (size_t slash = 0; slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+    const size_t next = path.find('/', slash + 1);
+    const std::string_view component = path.substr(slash + 1, next == std::string_view::npos ? next : next - slash - 1);
+    if (component.empty() || component == "." || component == "..") return false;
+  }
+  return true;
+}
+
 std::string join_path(std::initializer_list<std::string_view> parts) {
   std::string joined;
   bool any = false;

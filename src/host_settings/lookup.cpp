@@ -40,21 +40,25 @@ Result<std::vector<std::string>> resolve_settings(const ConfigPaths& paths, std:
   for (const std::string& keyword : keywords) keys.push_back(fold_keyword(keyword));
   Result<FoundSettings> pass = find_settings(paths, alias, keys, limits);
   if (pass.err) return *pass.err;
-  const FoundSettings& found = pass.value;
+  // Moved, not copied: a value may be as large as the files.
+  FoundSettings& found = pass.value;
   std::vector<std::string> values(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
-    const std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];
-    if (!value.empty())
-      values[i] = setting_value_valid(keys[i], value) ? value : "";
-    else
+    std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];
+    if (!value.empty()) {
+      if (setting_value_valid(keys[i], value)) values[i] = std::move(value);
+    } else {
       values[i] = setting_default(keys[i]).value_or("");
+    }
   }
   return values;
 }
 
-std::string lookup_setting(const std::string& alias, const std::string& keyword) {
+const std::string& lookup_setting(const std::string& alias, const std::string& keyword) {
   static Remembered run;
-  if (run.failed) return "";
+  static const std::string none;
+  static std::string other;  // the last value of another keyword or alias
+  if (run.failed) return none;
   const std::string key = fold_keyword(keyword);
   const std::vector<std::string>& keys = run_keys();
   size_t index = 0;
@@ -63,7 +67,7 @@ std::string lookup_setting(const std::string& alias, const std::string& keyword)
   if (index < keys.size() && !run.have_run) {
     Result<std::vector<std::string>> values = resolve_here(alias, keys);
     run.failed = values.err.has_value();
-    if (run.failed) return "";
+    if (run.failed) return none;
     run.values = std::move(values.value);
     run.have_run = true;
     run.alias = alias;
@@ -71,5 +75,7 @@ std::string lookup_setting(const std::string& alias, const std::string& keyword)
   }
   Result<std::vector<std::string>> values = resolve_here(alias, {keyword});
   run.failed = values.err.has_value();
-  return run.failed ? "" : values.value.front();
+  if (run.failed) return none;
+  other = std::move(values.value.front());
+  return other;
 }

@@ -14,7 +14,11 @@
 // for (HostName, User, Port, IdentityFile) in one pass over the files and
 // keeps them; any other keyword or alias takes a pass of its own. A load
 // failure holds for the rest of the process.
-std::string lookup_setting(const std::string& alias, const std::string& keyword);
+//
+// The value is the one kept, not a copy, since a value may be as large as
+// the files: for those four it stays for the rest of the process, for any
+// other until the next call.
+const std::string& lookup_setting(const std::string& alias, const std::string& keyword);
 
 // The search behind lookup_setting, with the files given (lookup_setting
 // gives <home>/.ssh/config and /etc/ssh/ssh_config), in one pass for all

@@ -1,5 +1,6 @@
 #include "mounting/commands.h"
 
+#include "common/concat.h"
 #include "common/options.h"
 #include "common/output.h"
 #include "mounting/process.h"
@@ -18,8 +19,9 @@ bool report(const char* header, const MaybeError& err) {
 bool mount_sshfs(const std::string& hostname, const std::string& user, const std::string& ifile,
                  const std::string& port, const std::string& mount) {
   // The port goes in as it is, even empty: sshfs always gets six arguments.
-  const MaybeError err = run_program("sshfs", {"-p", port, "-o", "IdentityFile=" + ifile + ",idmap=user,dir_cache=no",
-                                               user + "@" + hostname + ":/", mount});
+  const MaybeError err =
+      run_program("sshfs", {"-p", port, "-o", concat({"IdentityFile=", ifile, ",idmap=user,dir_cache=no"}),
+                            concat({user, "@", hostname, ":/"}), mount});
   return report("mount_sshfs() failed with\n", err);
 }
 
