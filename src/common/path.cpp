@@ -52,7 +52,10 @@ bool is_clean_absolute(std::string_view path) {
 }
 
 std::string join_path(std::initializer_list<std::string_view> parts) {
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size() + 1;
   std::string joined;
+  joined.reserve(size);
   bool any = false;
   for (std::string_view part : parts) {
     if (part.empty()) continue;
@@ -61,6 +64,8 @@ std::string join_path(std::initializer_list<std::string_view> parts) {
     any = true;
   }
   if (!any) return "";
+  // Cleaned only where that changes it: a part may be as large as a value.
+  if (is_clean_absolute(joined)) return joined;
   return clean_path(joined);
 }
 
