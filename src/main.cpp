@@ -9,6 +9,7 @@
 
 #include "cli/flag_parser.h"
 #include "common/options.h"
+#include "common/out_of_memory.h"
 #include "common/output.h"
 #include "host_settings/lookup.h"
 #include "mounting/commands.h"
@@ -19,7 +20,7 @@ namespace {
 
 // Exit statuses.
 constexpr int kOk = 0;
-constexpr int kCommandFailed = 1;  // sshfs or the editor failed
+constexpr int kCommandFailed = 1;  // sshfs or the editor failed; also kOutOfMemoryStatus
 constexpr int kBadCommandLine = 2;
 constexpr int kSettingMissing = 3;
 constexpr int kNoAlias = 80;
@@ -27,6 +28,7 @@ constexpr int kNoAlias = 80;
 }  // namespace
 
 int main(int argc, char** argv) {
+  end_run_when_out_of_memory();
   const BoolOption options[] = {
       {"e", &eFlag, "open mountpoint in your editor"},
   };
@@ -51,10 +53,10 @@ int main(int argc, char** argv) {
   }
   const std::string& alias = parsed.args.front();
 
-  const std::string hostname = lookup_setting(alias, "HostName");
-  const std::string user = lookup_setting(alias, "User");
-  const std::string port = lookup_setting(alias, "Port");
-  const std::string ifile = lookup_setting(alias, "IdentityFile");
+  const std::string& hostname = lookup_setting(alias, "HostName");
+  const std::string& user = lookup_setting(alias, "User");
+  const std::string& port = lookup_setting(alias, "Port");
+  const std::string& ifile = lookup_setting(alias, "IdentityFile");
   if (hostname.empty() || user.empty() || ifile.empty()) {
     print_line({"Hostname not found in ~/.ssh_config"});
     return kSettingMissing;
@@ -69,12 +71,17 @@ int main(int argc, char** argv) {
   print_line({"Mount:\t\t", mount});
   print_line({"---"});
 
-  // A mount state that cannot be told counts as not mounted.
-  const Result<bool> mounted = is_mounted(mount);
-  if (mounted.err) print_mount_state_failure(*mounted.err);
+  // A mount state that cannot be told counts as not mounted. The error is
+  // gone once printed: its text may be as large as the mount directory.
+  bool mounted = false;
+  {
+    const Result<bool> state = is_mounted(mount);
+    if (state.err) print_mount_state_failure(*state.err);
+    mounted = state.value;
+  }
 
   bool commands_ok = true;
-  if (mounted.value) {
+  if (mounted) {
     print_line({"!!! Already mounted"});
   } else {
     commands_ok = mount_sshfs(hostname, user, ifile, port, mount);

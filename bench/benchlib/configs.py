@@ -90,6 +90,17 @@ def included(root, files, per_file):
     return c
 
 
+def huge_hostname(root, size):
+    """One section whose HostName is `size` bytes: the peak memory of a run
+    against the size of the value."""
+    c = Case(root, f"hostname-{size // 1_000_000}MB")
+    c.hostname = "h" * size
+    c.write("config", f"Host huge\n    HostName {c.hostname}\n    User u\n    IdentityFile ~/.ssh/id\n")
+    c.alias = "huge"
+    c.sections = 1
+    return c
+
+
 def mount_state(root):
     """Two hosts: one whose mount directory the benchmark mounts, one not."""
     c = Case(root, "mount-state")

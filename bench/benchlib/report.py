@@ -7,6 +7,7 @@ INSTRUCTIONS_LIMIT = {"sections-10000": 10_000_000}  # instructions of the whole
 GROWTH_LIMIT = 1.25  # cost per section at the larger size over the smaller
 MEMORY_LIMIT_KB = {"sections-100000": 2 * 1024}  # peak resident memory
 START_CALLS_LIMIT = 8  # system calls between the clone and the child's execve
+VALUE_MEMORY_LIMIT = 3.5  # peak resident memory over the size of a huge value
 
 
 def ms(t):
@@ -70,6 +71,24 @@ class Table:
             "",
             "Counted with `strace -f`: every call of either process after the clone and before the child's "
             "execve.",
+        ]))
+
+    def huge_value(self, case, tool):
+        """Peak memory of a whole run whose HostName is huge."""
+        size = len(case.hostname)
+        ratio = tool.maxrss_kb * 1024 / size
+        self.goals.append((f"peak memory, {case.name}, over the value's size", f"{ratio:.2f}×",
+                           f"≤ {VALUE_MEMORY_LIMIT}×", ratio <= VALUE_MEMORY_LIMIT))
+        self.sections.append((f"1c. A HostName of {count(size)} bytes", [
+            "| Run | median [p25–p75] | runs | peak memory | peak / value size | status |",
+            "|---|---|---|---|---|---|",
+            f"| hostmount, no-op sshfs on PATH | {ms(tool)} | {tool.runs} | {mib(tool.maxrss_kb)} | {ratio:.2f}× "
+            f"| {tool.status} |",
+            "",
+            "The whole run: it prints the value twice (host name and mount directory), fails the mount-state "
+            "query on the overlong name, and fails to start sshfs, which cannot take so long an argument "
+            "(status 1). Peak memory is the run's maximum resident set (`ru_maxrss` of the timer's child), "
+            "binary and libraries included.",
         ]))
 
     def resolve(self, case, tool, ssh, instructions):

@@ -1,9 +1,11 @@
 // Writing the program's own lines: the operands are joined by one space, a
-// line feed is appended, and the whole line goes out in a single write(2)
+// line feed is appended, and the whole line goes out in a single writev(2)
 // call whenever the kernel takes it whole, unbuffered, so that it never
-// interleaves with a child's output. The rest of a short write follows, also
-// after EINTR, and after waiting with poll where a non-blocking descriptor is
-// full (EAGAIN); any other failure of the write is deliberately passed over.
+// interleaves with a child's output. The line is gathered from the operands
+// where they lie: writing copies and allocates nothing. The rest of a short
+// write follows, also after EINTR, and after waiting with poll where a
+// non-blocking descriptor is full (EAGAIN); any other failure of the write is
+// deliberately passed over.
 #pragma once
 
 #include <initializer_list>

@@ -38,8 +38,24 @@ std::string clean_path(std::string_view path) {
   return out;
 }
 
+bool is_clean_absolute(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path.size() == 1) return true;
+  if (path.back() == '/') return false;
+  // Every component after a "/" is neither empty, "." nor "..".
+  for (size_t slash = 0; slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+    const size_t next = path.find('/', slash + 1);
+    const std::string_view component = path.substr(slash + 1, next == std::string_view::npos ? next : next - slash - 1);
+    if (component.empty() || component == "." || component == "..") return false;
+  }
+  return true;
+}
+
 std::string join_path(std::initializer_list<std::string_view> parts) {
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size() + 1;
   std::string joined;
+  joined.reserve(size);
   bool any = false;
   for (std::string_view part : parts) {
     if (part.empty()) continue;
@@ -48,6 +64,8 @@ std::string join_path(std::initializer_list<std::string_view> parts) {
     any = true;
   }
   if (!any) return "";
+  // Cleaned only where that changes it: a part may be as large as a value.
+  if (is_clean_absolute(joined)) return joined;
   return clean_path(joined);
 }
 

@@ -11,6 +11,9 @@
 // An empty path cleans to ".".
 std::string clean_path(std::string_view path);
 
+// Whether path is absolute and clean_path would leave it as it is.
+bool is_clean_absolute(std::string_view path);
+
 // The non-empty parts joined by "/" and cleaned; "" when all are empty.
 std::string join_path(std::initializer_list<std::string_view> parts);
 

@@ -236,8 +236,10 @@ void collect(Pass& pass, std::vector<std::string>& answers, std::vector<size_t>&
   std::vector<size_t> still_index;
   for (size_t i = 0; i < pass.searches.size(); ++i) {
     Search& s = pass.searches[i];
-    answers[index[i]] = s.value;
-    if (!s.value.empty()) continue;
+    std::string& answer = answers[index[i]];
+    answer = std::move(s.value);  // a value may be as large as the files
+    if (!answer.empty()) continue;
+    s.value.clear();
     s.ended = kOpen;
     still.push_back(std::move(s));
     still_index.push_back(index[i]);

@@ -1,7 +1,9 @@
 #include "host_settings/include_files.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include "common/path.h"
@@ -30,7 +32,15 @@ MaybeError included_files(std::string_view value, std::string_view including_fil
                           DirectoryListings& listings, std::vector<IncludedFile>& out) {
   out.clear();
   std::vector<std::string> matches;
-  std::unordered_set<std::string> seen;
+  // Each path once. The set holds places in out, so that no path is held
+  // twice: a path may be as large as the value.
+  const auto hash = [&](size_t i) { return std::hash<std::string_view>{}(out[i].path); };
+  const auto same = [&](size_t a, size_t b) { return out[a].path == out[b].path; };
+  std::unordered_set<size_t, decltype(hash), decltype(same)> seen(0, hash, same);
+  const auto add = [&](std::string path, bool found) {
+    out.push_back({std::move(path), found});
+    if (!seen.insert(out.size() - 1).second) out.pop_back();
+  };
   for (size_t pos = 0; pos <= value.size();) {
     const size_t end = std::min(value.find(' ', pos), value.size());
     const std::string_view piece = value.substr(pos, end - pos);
@@ -40,14 +50,13 @@ MaybeError included_files(std::string_view value, std::string_view including_fil
     if (!named) continue;
     std::string pattern = std::move(*named);
     if (!is_file_name_pattern(pattern)) {
-      if (seen.insert(pattern).second) out.push_back({std::move(pattern), false});
+      add(std::move(pattern), false);
       continue;
     }
     matches.clear();
     if (MaybeError err = expand_include_pattern(pattern, listings, matches))
       return operation_error("", including_file, "Include: " + err->text);
-    for (std::string& path : matches)
-      if (seen.insert(path).second) out.push_back({std::move(path), true});
+    for (std::string& path : matches) add(std::move(path), true);
   }
   return std::nullopt;
 }

@@ -48,7 +48,8 @@ Result<std::vector<std::string>> resolve_settings(const ConfigPaths& paths, std:
   for (const std::string& keyword : keywords) keys.push_back(fold_keyword(keyword));
   Result<FoundSettings> pass = find_settings(paths, alias, keys, limits);
   if (pass.err) return *pass.err;
-  return settled_values(keys, pass.value);
+  // Moved, not copied: a value may be as large as the files.
+  return settled_values(keys, std::move(pass.value));
 }
 
 ConfigPaths config_paths() {
@@ -56,21 +57,24 @@ ConfigPaths config_paths() {
   return {user_file(home), "/etc/ssh/ssh_config", home};
 }
 
-std::vector<std::string> settled_values(const std::vector<std::string>& keys, const FoundSettings& found) {
+std::vector<std::string> settled_values(const std::vector<std::string>& keys, FoundSettings found) {
   std::vector<std::string> values(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
-    const std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];
-    if (!value.empty())
-      values[i] = setting_value_valid(keys[i], value) ? value : "";
-    else
+    std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];
+    if (!value.empty()) {
+      if (setting_value_valid(keys[i], value)) values[i] = std::move(value);
+    } else {
       values[i] = setting_default(keys[i]).value_or("");
+    }
   }
   return values;
 }
 
-std::string lookup_setting(const std::string& alias, const std::string& keyword) {
+const std::string& lookup_setting(const std::string& alias, const std::string& keyword) {
   static Remembered run;
-  if (run.failed) return "";
+  static const std::string none;
+  static std::string other;  // the last value of another keyword or alias
+  if (run.failed) return none;
   const std::string key = fold_keyword(keyword);
   const std::vector<std::string>& keys = run_keys();
   size_t index = 0;
@@ -79,7 +83,7 @@ std::string lookup_setting(const std::string& alias, const std::string& keyword)
   if (index < keys.size() && !run.have_run) {
     Result<std::vector<std::string>> values = resolve_here(alias, keys);
     run.failed = values.err.has_value();
-    if (run.failed) return "";
+    if (run.failed) return none;
     run.values = std::move(values.value);
     run.have_run = true;
     run.alias = alias;
@@ -87,5 +91,7 @@ std::string lookup_setting(const std::string& alias, const std::string& keyword)
   }
   Result<std::vector<std::string>> values = resolve_here(alias, {keyword});
   run.failed = values.err.has_value();
-  return run.failed ? "" : values.value.front();
+  if (run.failed) return none;
+  other = std::move(values.value.front());
+  return other;
 }

@@ -14,7 +14,11 @@
 // for (HostName, User, Port, IdentityFile) in one pass over the files and
 // keeps them; any other keyword or alias takes a pass of its own. A load
 // failure holds for the rest of the process.
-std::string lookup_setting(const std::string& alias, const std::string& keyword);
+//
+// The value is the one kept, not a copy, since a value may be as large as
+// the files: for those four it stays for the rest of the process, for any
+// other until the next call.
+const std::string& lookup_setting(const std::string& alias, const std::string& keyword);
 
 // The search behind lookup_setting, with the files given (lookup_setting
 // gives <home>/.ssh/config and /etc/ssh/ssh_config), in one pass for all
@@ -26,7 +30,7 @@ std::string lookup_setting(const std::string& alias, const std::string& keyword)
 ConfigPaths config_paths();
 
 // What resolve_settings makes of a pass's findings for `keys`, folded.
-std::vector<std::string> settled_values(const std::vector<std::string>& keys, const FoundSettings& found);
+std::vector<std::string> settled_values(const std::vector<std::string>& keys, FoundSettings found);
 
 Result<std::vector<std::string>> resolve_settings(const ConfigPaths& paths, std::string_view alias,
                                                   const std::vector<std::string>& keywords,

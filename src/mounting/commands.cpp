@@ -1,5 +1,9 @@
 #include "mounting/commands.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "common/concat.h"
 #include "common/options.h"
 #include "common/output.h"
 #include "mounting/process.h"
@@ -13,16 +17,22 @@ bool report(const char* header, const MaybeError& err) {
   return false;
 }
 
-// sshfs splits its -o value at commas and takes a backslash as escaping the
-// next character: escaped so, the value reaches ssh byte for byte and can
-// add no option of its own.
-std::string sshfs_option_value(const std::string& value) {
+// The -o option: sshfs splits its value at commas and takes a backslash as
+// escaping the next character. Escaped so, the identity file reaches ssh
+// byte for byte and can add no option of its own.
+std::string sshfs_options(const std::string& ifile) {
+  static constexpr std::string_view kPrefix = "IdentityFile=", kSuffix = ",idmap=user,dir_cache=no";
+  const size_t escapes = static_cast<size_t>(std::count_if(ifile.begin(), ifile.end(), [](char ch) {
+    return ch == '\\' || ch == ',';
+  }));
   std::string out;
-  out.reserve(value.size());
-  for (const char ch : value) {
+  out.reserve(kPrefix.size() + ifile.size() + escapes + kSuffix.size());
+  out += kPrefix;
+  for (const char ch : ifile) {
     if (ch == '\\' || ch == ',') out += '\\';
     out += ch;
   }
+  out += kSuffix;
   return out;
 }
 
@@ -30,7 +40,7 @@ std::string sshfs_option_value(const std::string& value) {
 // the brackets: a host name with a colon (an IPv6 address) goes in them.
 std::string sshfs_remote(const std::string& user, const std::string& hostname) {
   const bool colon = hostname.find(':') != std::string::npos;
-  return user + (colon ? "@[" : "@") + hostname + (colon ? "]:/" : ":/");
+  return concat({user, colon ? "@[" : "@", hostname, colon ? "]:/" : ":/"});
 }
 
 }  // namespace
@@ -39,8 +49,7 @@ bool mount_sshfs(const std::string& hostname, const std::string& user, const std
                  const std::string& port, const std::string& mount) {
   // The port goes in as it is, even empty: sshfs always gets six arguments.
   const MaybeError err =
-      run_program("sshfs", {"-p", port, "-o", "IdentityFile=" + sshfs_option_value(ifile) + ",idmap=user,dir_cache=no",
-                            sshfs_remote(user, hostname), mount});
+      run_program("sshfs", {"-p", port, "-o", sshfs_options(ifile), sshfs_remote(user, hostname), mount});
   return report("mount_sshfs() failed with\n", err);
 }
 

@@ -8,8 +8,8 @@
 
 Result<bool> is_mounted(const std::string& path) {
   if (path == "/") return true;
-  const Result<std::string> resolved = resolve_path(path);
-  if (resolved.err) return *resolved.err;
+  Result<std::string> resolved = resolve_path(path);
+  if (resolved.err) return std::move(*resolved.err);
   const std::string& where = resolved.value;
   if (where == "/") return true;
 

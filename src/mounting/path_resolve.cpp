@@ -25,6 +25,17 @@ Result<std::string> absolute_path(const std::string& path) {
   return joined;
 }
 
+// The lstat error for the name dest/component, made without building the
+// name apart: a component may be as large as a value.
+Error lstat_error(std::string_view dest, std::string_view component, int err) {
+  const std::string what = errno_description(err);
+  const std::string_view slash = dest.back() == '/' ? "" : "/";
+  std::string text;
+  text.reserve(6 + dest.size() + slash.size() + component.size() + 2 + what.size());
+  text.append("lstat ").append(dest).append(slash).append(component).append(": ").append(what);
+  return Error{std::move(text)};
+}
+
 Result<std::string> read_link(const std::string& path) {
   std::string target(PATH_MAX, '\0');
   for (;;) {
@@ -43,13 +54,19 @@ Result<std::string> read_link(const std::string& path) {
 Result<std::string> resolve_path(const std::string& path) {
   // The kernel finds nothing at the empty path.
   if (path.empty()) return system_error("lstat", "", ENOENT);
-  Result<std::string> absolute = absolute_path(path);
-  if (absolute.err) return absolute;
-
   // The walk the kernel makes: rest[pos:] is still to walk; dest is what has
   // been resolved so far and never holds a link, so a ".." takes it up to
-  // the directory that holds it, wherever the links before led.
-  std::string rest = std::move(absolute.value);
+  // the directory that holds it, wherever the links before led. An absolute
+  // path, as a mount directory is, is walked where it lies: it is copied
+  // only once a link is followed.
+  std::string owned;
+  std::string_view rest = path;
+  if (path[0] != '/') {
+    Result<std::string> absolute = absolute_path(path);
+    if (absolute.err) return absolute;
+    owned = std::move(absolute.value);
+    rest = owned;
+  }
   std::string dest = "/";
   size_t pos = 0;
   int links = 0;
@@ -57,7 +74,7 @@ Result<std::string> resolve_path(const std::string& path) {
     while (pos < rest.size() && rest[pos] == '/') ++pos;
     size_t end = pos;
     while (end < rest.size() && rest[end] != '/') ++end;
-    const std::string_view component = std::string_view(rest).substr(pos, end - pos);
+    const std::string_view component = rest.substr(pos, end - pos);
     if (component.empty()) break;
     if (component == "." || component == "..") {
       if (component == "..") dest.resize(parent_dir(dest).size());
@@ -65,11 +82,14 @@ Result<std::string> resolve_path(const std::string& path) {
       continue;
     }
 
+    // The kernel would see a NUL byte cut the name short: refused instead;
+    // so is a name longer than the kernel takes, as it would answer.
+    if (component.find('\0') != std::string_view::npos) return lstat_error(dest, component, EINVAL);
+    if (dest.size() + (dest.back() == '/' ? 0 : 1) + component.size() >= PATH_MAX)
+      return lstat_error(dest, component, ENAMETOOLONG);
     std::string candidate = dest;
     if (candidate.back() != '/') candidate += '/';
     candidate += component;
-    // The kernel would see a NUL byte cut the name short: refused instead.
-    if (component.find('\0') != std::string_view::npos) return system_error("lstat", candidate, EINVAL);
     struct stat st;
     if (::lstat(candidate.c_str(), &st) != 0) return system_error("lstat", candidate, errno);
     if (!S_ISLNK(st.st_mode)) {
@@ -85,8 +105,9 @@ Result<std::string> resolve_path(const std::string& path) {
     // The target takes the link's place; a relative one starts from dest,
     // the directory that holds the link.
     if (!target.value.empty() && target.value[0] == '/') dest.assign(1, '/');
-    target.value.append(rest, end);
-    rest = std::move(target.value);
+    target.value.append(rest.substr(end));
+    owned = std::move(target.value);
+    rest = owned;
     pos = 0;
   }
 

@@ -5,25 +5,27 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "common/env_value.h"
 #include "common/errno_text.h"
+#include "common/out_of_memory.h"
 #include "mounting/environment.h"
 #include "mounting/program_search.h"
 
 namespace {
 
-std::vector<char*> c_strings(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  out.reserve(strings.size() + 1);
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
+// The size of the child's stack. Its first calls of dup2 and execve may go
+// through the dynamic linker's lazy binding, which saves the whole register
+// state (over 10 KiB where the CPU has AMX); only the pages it touches cost
+// anything.
+constexpr size_t kChildStack = size_t{64} * 1024;
 
 // Everything the child needs, prepared before it starts: it runs in our
 // memory until its execve, so it may make system calls but not allocate.
@@ -56,9 +58,7 @@ __attribute__((no_sanitize("address"))) int child_main(void* arg) {
   return 127;  // clone ends the child with this status
 }
 
-bool holds_nul(const std::vector<std::string>& strings) {
-  return std::ranges::any_of(strings, [](const std::string& s) { return s.find('\0') != std::string::npos; });
-}
+bool holds_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
 Error start_error(const std::string& path, int err) { return system_error("fork/exec", path, err); }
 
@@ -85,20 +85,25 @@ MaybeError wait_status_error(int status) {
   return Error{"wait status " + std::to_string(status)};
 }
 
-// Starts path with standard input /dev/null and waits for it to end.
-MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv) {
+// Starts path with standard input /dev/null and waits for it to end. argv
+// points into the caller's strings, each ended by a NUL byte.
+MaybeError start_and_wait(const std::string& path, const std::vector<std::string_view>& argv) {
   // Close-on-exec, so that the original descriptor never reaches the child
   // when the null device lands on 1 or 2 because that one was closed.
   const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null_fd < 0) return system_error("open", "/dev/null", errno);
   // execve would see such a string cut at its NUL byte: refuse it as the
   // kernel refuses what it cannot take.
-  if (holds_nul(argv) || path.find('\0') != std::string::npos) {
+  if (std::ranges::any_of(argv, holds_nul) || holds_nul(path)) {
     ::close(null_fd);
     return start_error(path, EINVAL);
   }
 
-  std::vector<char*> c_argv = c_strings(argv);
+  // execve takes char* const[] and writes through none of them.
+  std::vector<char*> c_argv;
+  c_argv.reserve(argv.size() + 1);
+  for (std::string_view arg : argv) c_argv.push_back(const_cast<char*>(arg.data()));
+  c_argv.push_back(nullptr);
   const std::vector<char*> c_env = dedup_environment(environ);
   ChildSetup setup{path.c_str(), c_argv.data(), c_env.data(), null_fd, {}, false, {}};
   // Our own standard output and error go to the child as they are, even if
@@ -120,12 +125,21 @@ MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv
 
   // The child borrows our memory until it execs (CLONE_VM | CLONE_VFORK),
   // which spares copying the page tables; this stack is its own meanwhile.
-  // Its first calls of dup2 and execve may go through the dynamic linker's
-  // lazy binding, which saves the whole register state (over 10 KiB where
-  // the CPU has AMX); only the pages it touches cost anything.
-  alignas(64) char child_stack[64 * 1024];
-  const pid_t pid = ::clone(child_main, child_stack + sizeof child_stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+  // Mapped, not on our stack, so that it fits whatever the stack limit is;
+  // without a guard page, as posix_spawn maps its child's.
+  void* const child_stack =
+      ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (child_stack == MAP_FAILED) {
+    if (errno == ENOMEM) out_of_memory();
+    const int err = errno;
+    ::close(null_fd);
+    if (setup.ignore_sigchld) ::sigaction(SIGCHLD, &launcher_action, nullptr);
+    return start_error(path, err);
+  }
+  const pid_t pid =
+      ::clone(child_main, static_cast<char*>(child_stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
   const int clone_errno = errno;
+  ::munmap(child_stack, kChildStack);
   ::close(null_fd);
 
   MaybeError err;
@@ -147,12 +161,12 @@ MaybeError start_and_wait(const std::string& path, std::vector<std::string> argv
 
 }  // namespace
 
-MaybeError run_program(const std::string& name, const std::vector<std::string>& args) {
+MaybeError run_program(const std::string& name, std::initializer_list<ProgramArg> args) {
   const Result<std::string> found = find_program(name, env_value("PATH"));
   if (found.err) return found.err;
-  std::vector<std::string> argv;
+  std::vector<std::string_view> argv;
   argv.reserve(args.size() + 1);
   argv.push_back(name);
-  argv.insert(argv.end(), args.begin(), args.end());
-  return start_and_wait(found.value, std::move(argv));
+  for (const ProgramArg& arg : args) argv.push_back(arg.text());
+  return start_and_wait(found.value, argv);
 }

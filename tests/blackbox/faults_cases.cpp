@@ -314,6 +314,92 @@ TEST(Faults, VeryDeepMountPaths) {
   if (kSanitized) GTEST_SKIP() << "checked without ulimit -v: ASan reserves terabytes of address space";
 }
 
+// Memory that runs short. A HostName of 20 MB costs about three times its
+// size at the peak, so four times its size in address space is enough for
+// the whole run (sshfs cannot take so long an argument); half that is not,
+// and the run ends with the out-of-memory line. A stack of 48 KiB is enough
+// for a run that starts both children. None ends with a signal.
+TEST(Faults, MemoryLimits) {
+  const std::string huge(20'000'000, 'h');
+  const std::string huge_config = replace_all(kWebConfig, "web1", huge);
+  struct Row {
+    std::string name, config;
+    unsigned long address_space, stack;
+    bool out_of_memory;
+  };
+  const Row rows[] = {
+      {"HostName of 20 MB, address space of 80 MB", huge_config, 80'000'000, 0, false},
+      {"HostName of 20 MB, address space of 40 MB", huge_config, 40'000'000, 0, true},
+      {"stack of 48 KiB", kWebConfig, 0, 48 * 1024, false},
+  };
+  for (const Row& row : rows) {
+    if (kSanitized && row.address_space != 0) continue;
+    Case c = web_case(row.name);
+    c.home_files[".ssh/config"] = row.config;
+    c.address_space_limit = row.address_space;
+    c.stack_limit = row.stack;
+    // A packet of the harness's socket cannot hold a line of 20 MB.
+    c.expect_line_writes = row.config != huge_config;
+    BLACKBOX_RUN(r, c);
+    EXPECT_EQ(r.err, "");
+    if (row.out_of_memory) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "out of memory\n");
+      continue;
+    }
+    auto runs = starts(r.setup_log);
+    if (row.config == huge_config) {
+      const std::string mount = r.home + "/Servers/" + huge;
+      EXPECT_EQ(r.status, 1);
+      // Compared without printing 60 MB where it differs.
+      EXPECT_TRUE(r.out == expand(r, report({.hostname = huge}) + "is_mounted() failed with lstat " + mount +
+                                         ": file name too long\n" + "mount_sshfs() failed with\n fork/exec " +
+                                         "@BIN@/sshfs: argument list too long\n" + "run_editor() failed with\n " +
+                                         "fork/exec @BIN@/subl: argument list too long\n"))
+          << r.out.size() << " bytes, ending " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 300));
+      EXPECT_EQ(runs["bin/sshfs.record"].size() + runs["bin/subl.record"].size(), 0u);
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, expand(r, kWebReport));
+      EXPECT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
+      EXPECT_EQ(runs["bin/subl.record"].size(), 1u) << r.setup_log;
+    }
+  }
+  if (kSanitized) GTEST_SKIP() << "address-space rows left out: ASan reserves terabytes of address space";
+}
+
+// Address spaces of a few MiB, around what the process needs to start at
+// all. Each run ends with status 0, with 1 (the out-of-memory line last, or
+// sshfs failing in as little memory), or with 127 from the dynamic loader
+// when the libraries do not fit, before the program runs: never by a signal.
+TEST(Faults, TinyAddressSpaces) {
+  if (kSanitized) GTEST_SKIP() << "ASan reserves terabytes of address space: no ulimit -v can apply";
+  for (const unsigned long kib : {2048ul, 2560ul, 2688ul, 2816ul, 2944ul, 3072ul, 4096ul, 16384ul}) {
+    Case c = web_case("address space of " + std::to_string(kib) + " KiB", {"hostmount", "web"});
+    c.setup = blackbox::kSilentSshfs;
+    c.address_space_limit = kib * 1024;
+    c.expect_line_writes = true;
+    BLACKBOX_RUN(r, c);
+    SCOPED_TRACE(r.out + r.err);
+    EXPECT_LT(r.status, 128);
+    const std::string report = expand(r, kWebReport);
+    if (r.status == 127) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err, "");
+    } else if (r.status == 1) {
+      EXPECT_EQ(r.err, "");
+      const bool oom = r.out.ends_with("out of memory\n") && r.out.find("out of memory") == r.out.rfind("out of memory");
+      EXPECT_TRUE(oom || r.out.starts_with(report + "mount_sshfs() failed with\n"));
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, report);
+    }
+    if (kib == 16384) {
+      EXPECT_EQ(r.status, 0);
+    }
+  }
+}
+
 // --- Environment and values -------------------------------------------------
 
 // Thousands of PATH entries of every kind before the one that holds sshfs:

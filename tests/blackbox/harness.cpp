@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -220,9 +221,9 @@ void write_text(int fd, const std::string& message) {
     else if (c.stdout_as != Case::Stdout::captured)
       replace_stdout(c.stdout_as);
     if (c.signals) set_signals(*c.signals);
-    if (c.address_space_limit != 0) {
-      const struct rlimit limit = {c.address_space_limit, c.address_space_limit};
-      if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+    for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, c.address_space_limit}, {RLIMIT_STACK, c.stack_limit}}) {
+      const struct rlimit limit = {bytes, bytes};
+      if (bytes != 0 && ::setrlimit(resource, &limit) != 0) {
         write_text(2, "harness: setrlimit failed\n");
         _exit(125);
       }

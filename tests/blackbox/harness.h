@@ -79,6 +79,8 @@ struct Case {
 
   // The binary's address-space limit in bytes (ulimit -v); 0: none.
   unsigned long address_space_limit = 0;
+  // The binary's stack limit in bytes (ulimit -s); 0: as the test has it.
+  unsigned long stack_limit = 0;
 
   std::string expect_stdout;
   std::string expect_stderr;

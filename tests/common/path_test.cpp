@@ -13,6 +13,15 @@ TEST(CleanPath, Table) {
   for (auto [in, want] : cases) EXPECT_EQ(clean_path(in), want) << in;
 }
 
+// Exactly the absolute paths that clean_path leaves as they are.
+TEST(IsCleanAbsolute, AgreesWithCleanPath) {
+  for (const char* path : {"", ".", "/", "//", "/a", "/a/", "/a/b", "/a//b", "/./a", "/a/.", "/a/..", "/..",
+                           "/a/.b", "/a/..b", "/...", "a/b", "/home/u/Servers/web1", "/a/b/"}) {
+    const std::string_view p = path;
+    EXPECT_EQ(is_clean_absolute(p), !p.empty() && p[0] == '/' && clean_path(p) == p) << path;
+  }
+}
+
 TEST(JoinPath, SkipsEmptyPartsAndCleans) {
   EXPECT_EQ(join_path({"", ".ssh", "config"}), ".ssh/config");
   EXPECT_EQ(join_path({"/", ".ssh", "config"}), "/.ssh/config");

@@ -74,6 +74,7 @@ TEST(ResolvePath, ErrorsNameTheFailingComponent) {
   };
   const std::string enoent = ": no such file or directory";
   const std::string eloop = ": too many levels of symbolic links";
+  const std::string huge(5000, 'h'), fits(200, 'f');
   const Row rows[] = {
       {tmp.path("missing/x/y"), "error: lstat " + tmp.path("missing") + enoent},
       {tmp.path("l/missing"), "error: lstat " + tmp.path("real/missing") + enoent},  // earlier links resolved
@@ -87,6 +88,9 @@ TEST(ResolvePath, ErrorsNameTheFailingComponent) {
       {"", "error: lstat" + enoent},
       {tmp.path("self"), "error: " + tmp.path("self") + eloop},
       {tmp.path("ping/x"), "error: " + tmp.path("ping") + eloop},  // link 41 is ping
+      // A name longer than the kernel takes, after the links before it.
+      {tmp.path("l/" + huge + "/y"), "error: lstat " + tmp.path("real/" + huge) + ": file name too long"},
+      {tmp.path("l/" + fits + "/" + huge), "error: lstat " + tmp.path("real/" + fits) + enoent},
   };
   for (const Row& row : rows) EXPECT_EQ(resolved(row.path), row.expected) << row.path;
 }

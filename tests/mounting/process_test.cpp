@@ -128,7 +128,7 @@ class RunProgram : public ::testing::Test {
     cwd.emplace(t.path());
   }
   void script(const std::string& name, const std::string& body) { t.write(name, "#!/bin/sh\n" + body, 0755); }
-  std::string run(const std::string& name, const std::vector<std::string>& args = {}) {
+  std::string run(const std::string& name, std::initializer_list<ProgramArg> args = {}) {
     MaybeError err = run_program(name, args);
     return err ? err->text : "ok";
   }
