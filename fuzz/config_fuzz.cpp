@@ -9,7 +9,7 @@
 //
 // Checked against a plain reader written from the rules (reference_config),
 // for every keyword: the pass for all of them at once and passes for one,
-// with the usual read buffer and with buffers of a few bytes, so that lines,
+// with the usual read buffer and with one of a few bytes, so that lines,
 // CR LF pairs and multi-byte characters straddle every edge. The streaming
 // reader never fails abnormally, and agrees with the reference on whether
 // the load fails and on each value. The input as one text also goes through
@@ -52,27 +52,30 @@ uint64_t digest(std::string_view content) {
 
 // The scanner's searches, eight bytes at a time in either byte order (the
 // big-endian one emulated here) and with vectors where there are any,
-// against their plain twins, from every start and to several limits, on a
-// copy of the input of its exact size so that a load past the end shows.
+// against their plain twins: from every start, within a window of a few
+// words (so that a run stays linear in the input), on a copy of the input
+// of its exact size so that a load past the end shows.
 void check_byte_search(std::string_view input) {
   namespace bs = byte_search;
   constexpr auto little = std::endian::little, big = std::endian::big;
+  constexpr ptrdiff_t kWindow = 40;
   const std::unique_ptr<char[]> copy = std::make_unique<char[]>(input.size() + 1);
   input.copy(copy.get(), input.size());
   const char* const end = copy.get() + input.size();
   const char wanted[] = {'\n', '#', input.empty() ? '=' : input.front()};
   for (const char* p = copy.get(); p <= end; ++p) {
-    const char* const blanks = bs::plain::skip_blanks(p, end);
-    check(bs::words::skip_blanks<little>(p, end) == blanks && bs::words::skip_blanks<big>(p, end) == blanks &&
-          bs::skip_blanks(p, end) == blanks);
-    const char* const stop = bs::plain::find_keyword_stop(p, end);
-    check(bs::words::find_keyword_stop<little>(p, end) == stop && bs::words::find_keyword_stop<big>(p, end) == stop &&
-          bs::find_keyword_stop(p, end) == stop);
+    const char* const window = p + std::min(end - p, kWindow);
+    const char* const blanks = bs::plain::skip_blanks(p, window);
+    check(bs::words::skip_blanks<little>(p, window) == blanks && bs::words::skip_blanks<big>(p, window) == blanks &&
+          bs::skip_blanks(p, window) == blanks);
+    const char* const stop = bs::plain::find_keyword_stop(p, window);
+    check(bs::words::find_keyword_stop<little>(p, window) == stop &&
+          bs::words::find_keyword_stop<big>(p, window) == stop && bs::find_keyword_stop(p, window) == stop);
     for (const char c : wanted) {
-      for (const char* limit : {end, p + (end - p) / 2, p + std::min<ptrdiff_t>(end - p, 9)}) {
+      for (const char* limit : {window, p + (window - p) / 2}) {
         const char* const found = bs::plain::find_byte(p, limit, c);
-        check(bs::words::find_byte<little>(p, limit, end, c) == found &&
-              bs::words::find_byte<big>(p, limit, end, c) == found && bs::find_byte(p, limit, end, c) == found &&
+        check(bs::words::find_byte<little>(p, limit, window, c) == found &&
+              bs::words::find_byte<big>(p, limit, window, c) == found && bs::find_byte(p, limit, window, c) == found &&
               bs::words::find_byte<big>(p, limit, limit, c) == found && bs::find_byte(p, limit, limit, c) == found);
       }
     }
@@ -125,8 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& keyword : kKeywords) expected.push_back(reference_lookup(reference, alias, keyword));
 
   const ConfigPaths paths{files[0], files[1], scratch};
-  const size_t odd_size = 1 + (size > 0 ? data[size - 1] % 16 : 0);
-  for (const size_t buffer : {size_t{64} * 1024, size_t{7}, odd_size}) {
+  // A tiny buffer of 1 to 16 bytes, as the input's last byte says: one such
+  // pass, since each refill is a read (a second fixed size of 7 bytes made
+  // a run on a 4 KiB input cost a thousand system calls more).
+  const size_t tiny = 1 + (size > 0 ? data[size - 1] % 16 : 6);
+  for (const size_t buffer : {size_t{64} * 1024, tiny}) {
     LoadLimits limits;
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;
