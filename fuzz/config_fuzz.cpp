@@ -59,7 +59,7 @@ void check_byte_search(std::string_view input) {
   namespace bs = byte_search;
   constexpr auto little = std::endian::little, big = std::endian::big;
   constexpr ptrdiff_t kWindow = 40;
-  const std::unique_ptr<char[]> copy = std::make_unique<char[]>(input.size() + 1);
+  const std::unique_ptr<char[]> copy = std::make_unique<char[]>(input.size());
   input.copy(copy.get(), input.size());
   const char* const end = copy.get() + input.size();
   const char wanted[] = {'\n', '#', input.empty() ? '=' : input.front()};

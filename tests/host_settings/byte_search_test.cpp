@@ -30,7 +30,7 @@ const char kTargets[] = {'\n', '#', '=', ' ', '\t', '\0', '\x80'};
 // A buffer of exactly the text's size, so that the sanitizers see any load
 // past its end.
 struct Buffer {
-  explicit Buffer(const std::string& text) : size(text.size()), bytes(std::make_unique<char[]>(text.size() + 1)) {
+  explicit Buffer(const std::string& text) : size(text.size()), bytes(std::make_unique<char[]>(text.size())) {
     text.copy(bytes.get(), size);
   }
   size_t size;
