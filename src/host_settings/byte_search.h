@@ -163,8 +163,9 @@ inline const char* find_byte(const char* p, const char* limit, const char* reada
 
 inline const char* find_line_feed(const char* p, const char* end) { return find_byte(p, end, end, '\n'); }
 
-// The first byte in [p, end) that ends a run of keyword bytes: below "!",
-// "=", or one above 0x7F, which the keyword's reader looks at itself; or end.
+// The first byte in [p, end) that ends a run of plain keyword bytes: one
+// below "!", "=", or one above 0x7F (which the keyword's reader looks at
+// byte by byte); or end.
 inline const char* find_keyword_stop(const char* p, const char* end) {
   return words::find_keyword_stop<kNative>(p, end);
 }
