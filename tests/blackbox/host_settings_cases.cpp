@@ -201,7 +201,9 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
     c.passwd = "root:x:0:0:root:/nonexistent:/bin/sh\n";
     c.env = {"HOME=@TMP@/envhome", "HOME=@TMP@/home", "PATH=@BIN@"};
     c.cwd = "@TMP@";
-    c.setup = decoy + "\nchown 4242 \"$T/envhome\"";
+    // In a user namespace, where chown fails, the case's files are the
+    // uid's already.
+    c.setup = decoy + "\nchown 4242 \"$T/envhome\" 2>/dev/null || :";
     expect_report(c, report({.ifile = kDefaultIfile, .mount = "@TMP@/home/Servers/web1"}));
   }
   // A home that is not absolute names no user file: a .ssh/config in the
@@ -227,7 +229,7 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
     c.cwd = "@TMP@";
     c.setup =
         "mkdir -p \"$T/rel/.ssh\"; printf 'Host *\\n HostName decoy\\n User decoy\\n' > \"$T/rel/.ssh/config\"\n"
-        "chown -R 4242 \"$T/rel\"";
+        "chown -R 4242 \"$T/rel\" 2>/dev/null || :";
     expect_report(c, report({.hostname = "sys", .user = "s", .ifile = kDefaultIfile, .mount = "rel/Servers/sys"}));
   }
 }
