@@ -8,8 +8,7 @@
 // ".." anywhere in a file is passed over.
 //
 // Checked against a plain reader written from the rules (reference_config),
-// for every keyword: the pass for all of them at once and passes for one,
-// with the usual read buffer and with buffers of a few bytes, so that lines,
+// for the four settings the tool asks for, with the usual read buffer and with buffers of a few bytes, so that lines,
 // CR LF pairs and multi-byte characters straddle every edge. The streaming
 // reader never fails abnormally, and agrees with the reference on whether
 // the load fails and on each value. A pass that also notes the Host lines
@@ -24,7 +23,6 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "host_settings/config_line.h"
 #include "host_settings/lookup.h"
 #include "reference_config.h"
 
@@ -32,9 +30,7 @@ namespace {
 
 constexpr size_t kIncludedFiles = 8;
 constexpr uint32_t kMaxFiles = 64;
-const std::vector<std::string> kKeywords = {"HostName", "User",      "Port",         "IdentityFile",
-                                            "hostname", "BatchMode", "Include",      "Host",
-                                            "",         "\xC3\xA9",  "\xEF\xBF\xBD", "K\xE2\x84\xAA"};
+const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile"};
 
 std::string scratch;  // the home: <scratch>/.ssh holds the files
 
@@ -69,14 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const ReferenceLoad reference = reference_load(files[0], files[1], scratch, kMaxFiles);
-  std::vector<std::string> expected;
-  expected.reserve(kKeywords.size());
-  for (const std::string& keyword : kKeywords) expected.push_back(reference_lookup(reference, alias, keyword));
+  HostSettings expected;
+  for (size_t i = 0; i < kSettings; ++i) expected[i] = reference_lookup(reference, alias, kKeywords[i]);
 
   const ConfigPaths paths{files[0], files[1], scratch};
-  std::vector<std::string> folded;
-  folded.reserve(kKeywords.size());
-  for (const std::string& keyword : kKeywords) folded.push_back(fold_keyword(keyword));
   std::vector<std::string> first_host_lines;
   LoadFailure first_failure;
   bool first = true;
@@ -85,21 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadLimits limits;
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;
-    const Result<std::vector<std::string>> all = resolve_settings(paths, alias, kKeywords, limits);
+    const Result<HostSettings> all = resolve_settings(paths, alias, limits);
     check(all.err.has_value() == reference.failed);
     if (!all.err) check(all.value == expected);
-    // One keyword alone reads the same.
-    for (size_t i = 0; i < kKeywords.size(); i += 5) {
-      const Result<std::vector<std::string>> one = resolve_settings(paths, alias, {kKeywords[i]}, limits);
-      check(one.err.has_value() == reference.failed);
-      if (!one.err) check(one.value.at(0) == expected[i]);
-    }
     std::vector<std::string> host_lines;
     LoadFailure failure;
     const Result<FoundSettings> noted =
-        find_settings(paths, alias, folded, limits, {.host_lines = &host_lines, .failure = &failure});
+        find_settings(paths, alias, limits, {.host_lines = &host_lines, .failure = &failure});
     check(noted.err.has_value() == reference.failed);
-    if (!noted.err) check(settled_values(folded, noted.value) == expected);
+    if (!noted.err) check(settled_values(noted.value) == expected);
     if (noted.err) check(!failure.file.empty());
     if (!first)
       check(host_lines == first_host_lines && failure.file == first_failure.file && failure.line == first_failure.line);

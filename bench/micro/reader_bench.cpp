@@ -1,5 +1,5 @@
 // Where the time of a lookup goes: scanning the lines, and the whole pass
-// over a file for the four keywords of a run; and Include lines against a
+// over a file for the four settings of a run; and Include lines against a
 // large directory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -64,8 +64,8 @@ void BM_FindFourSettings(benchmark::State& state) {
   const ConfigPaths paths{config, scratch.dir + "/none", scratch.dir + "/home"};
   const std::string alias = sample_alias(n);
   for (auto _ : state) {
-    Result<FoundSettings> found = find_settings(paths, alias, {"hostname", "user", "port", "identityfile"});
-    if (found.err || found.value.user[0].empty()) state.SkipWithError("wrong answer");
+    Result<FoundSettings> found = find_settings(paths, alias);
+    if (found.err || found.value.user[kHostName].empty()) state.SkipWithError("wrong answer");
     benchmark::DoNotOptimize(found);
   }
   state.SetComplexityN(n);
@@ -80,7 +80,7 @@ void BM_IncludeLinesOneDirectory(benchmark::State& state) {
   for (int i = 0; i < 4000; ++i) text += "Include big/zz*\n";
   const std::string config = scratch.write("home/.ssh/config", text);
   const ConfigPaths paths{config, scratch.dir + "/none", scratch.dir + "/home"};
-  for (auto _ : state) benchmark::DoNotOptimize(find_settings(paths, "web", {"user"}));
+  for (auto _ : state) benchmark::DoNotOptimize(find_settings(paths, "web"));
 }
 BENCHMARK(BM_IncludeLinesOneDirectory)->Unit(benchmark::kMillisecond);
 

@@ -229,42 +229,27 @@ MaybeError Pass::read_file(const std::string& path) {
   return std::nullopt;
 }
 
-// The answers of one top-level file, and the keys still to search for in
-// the next: those it gave nothing for.
-void collect(Pass& pass, std::vector<std::string>& answers, std::vector<size_t>& index) {
-  std::vector<Search> still;
-  std::vector<size_t> still_index;
-  for (size_t i = 0; i < pass.searches.size(); ++i) {
+// The answers of one top-level file; the searches of those it gave nothing
+// for start again in the next.
+void collect(Pass& pass, HostSettings& answers) {
+  for (size_t i = 0; i < kSettings; ++i) {
     Search& s = pass.searches[i];
-    std::string& answer = answers[index[i]];
-    answer = std::move(s.value);  // a value may be as large as the files
-    if (!answer.empty()) continue;
+    answers[i] = std::move(s.value);  // a value may be as large as the files
     s.value.clear();
-    s.ended = kOpen;
-    still.push_back(std::move(s));
-    still_index.push_back(index[i]);
+    s.ended = answers[i].empty() ? kOpen : 0;
   }
-  pass.searches = std::move(still);
-  index = std::move(still_index);
 }
 
 }  // namespace
 
-Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias,
-                                    const std::vector<std::string>& keys, const LoadLimits& limits,
+Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits,
                                     const PassNotes& notes) {
   FoundSettings found;
-  found.user.resize(keys.size());
-  found.system.resize(keys.size());
   Pass pass(paths, alias, limits, notes);
-  std::vector<size_t> index;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    pass.searches.push_back({KeywordTarget(keys[i]), "", kOpen});
-    index.push_back(i);
-  }
+  for (const std::string_view key : kSettingKeys) pass.searches.push_back({KeywordTarget(key), "", kOpen});
   if (MaybeError err = pass.read_file(paths.user_file)) return *err;
-  collect(pass, found.user, index);
+  collect(pass, found.user);
   if (MaybeError err = pass.read_file(paths.system_file)) return *err;
-  collect(pass, found.system, index);
+  collect(pass, found.system);
   return found;
 }

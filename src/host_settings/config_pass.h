@@ -8,6 +8,7 @@
 // the system file is read.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,14 +31,19 @@ struct LoadLimits {
   size_t buffer_size = size_t{64} * 1024;  // the read buffer; tests make it tiny
 };
 
-// What the user file and the system file each give for the keys, by index,
-// with "" for no value and for an empty one. In a file, the sections that
-// apply to the alias are searched in order: the first setting of the key
+// The settings the tool asks for, by index, and their keywords folded.
+enum Setting : size_t { kHostName, kUser, kPort, kIdentityFile, kSettings };
+inline constexpr std::array<std::string_view, kSettings> kSettingKeys = {"hostname", "user", "port", "identityfile"};
+using HostSettings = std::array<std::string, kSettings>;
+
+// What the user file and the system file each give for the settings, with
+// "" for no value and for an empty one. In a file, the sections that apply
+// to the alias are searched in order: the first setting of the keyword
 // wins, even when empty, but an included file ends the search only with a
-// value that is not empty. The system file is searched only for the keys
-// that the user file gives "" for.
+// value that is not empty. The system file is searched only for the
+// settings that the user file gives "" for.
 struct FoundSettings {
-  std::vector<std::string> user, system;
+  HostSettings user, system;
 };
 
 // Where a load failed: the file, and the line in it whose Match, Include
@@ -58,6 +64,5 @@ struct PassNotes {
   LoadFailure* failure = nullptr;  // set when the load fails
 };
 
-// `keys` are folded (see fold_keyword) and need not be distinct.
-Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias, const std::vector<std::string>& keys,
-                                    const LoadLimits& limits = {}, const PassNotes& notes = {});
+Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits = {},
+                                    const PassNotes& notes = {});
