@@ -30,8 +30,7 @@ TEST(ResolveSettings, UserThenSystemThenDefault) {
       {"large port as it stands", "Port 99999\n", std::nullopt, kPort, "99999"},
       {"port zero", "Port 0\n", std::nullopt, kPort, "0"},
       {"second equals sign", "Port==2222\n", std::nullopt, kPort, ""},
-      {"value kept as written", "IdentityFile \"~/.ssh/%h key\"\n", std::nullopt, kIdentityFile,
-       "\"~/.ssh/%h key\""},
+      {"value kept as written", "IdentityFile \"~/.ssh/%h key\"\n", std::nullopt, kIdentityFile, "\"~/.ssh/%h key\""},
       {"keyword in any case", "HOSTNAME h\n", std::nullopt, kHostName, "h"},
   };
   for (const Row& row : rows) {
