@@ -8,21 +8,29 @@
 // ".." anywhere in a file is passed over.
 //
 // Checked against a plain reader written from the rules (reference_config),
-// for the four settings the tool asks for, with the usual read buffer and with buffers of a few bytes, so that lines,
+// for the four settings the tool asks for, with the usual read buffer and
+// with one of a few bytes, so that lines,
 // CR LF pairs and multi-byte characters straddle every edge. The streaming
 // reader never fails abnormally, and agrees with the reference on whether
 // the load fails and on each value. A pass that also notes the Host lines
 // and where the load failed finds the same, and notes the same whatever
-// the buffer.
+// the buffer. The input as one text also goes through the scanner's byte
+// searches, in both byte orders, against their plain twins
+// (check_byte_search).
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_util.h"
+#include "host_settings/byte_search.h"
 #include "host_settings/lookup.h"
 #include "reference_config.h"
 
@@ -34,6 +42,46 @@ const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile"};
 
 std::string scratch;  // the home: <scratch>/.ssh holds the files
 
+// FNV-1a over the content and its size; never 0 (which stands for no file).
+uint64_t digest(std::string_view content) {
+  uint64_t h = 0xcbf29ce484222325;
+  for (const char c : content) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  h = (h ^ content.size()) * 0x100000001b3;
+  return h == 0 ? 1 : h;
+}
+
+// The scanner's searches, eight bytes at a time in either byte order (the
+// big-endian one emulated here) and with vectors where there are any,
+// against their plain twins: from every start, within a window of a few
+// words (so that a run stays linear in the input), on a copy of the input
+// of its exact size so that a load past the end shows.
+void check_byte_search(std::string_view input) {
+  namespace bs = byte_search;
+  constexpr auto little = std::endian::little, big = std::endian::big;
+  constexpr ptrdiff_t kWindow = 40;
+  const std::unique_ptr<char[]> copy = std::make_unique<char[]>(input.size());
+  input.copy(copy.get(), input.size());
+  const char* const end = copy.get() + input.size();
+  const char wanted[] = {'\n', '#', input.empty() ? '=' : input.front()};
+  for (const char* p = copy.get(); p <= end; ++p) {
+    const char* const window = p + std::min(end - p, kWindow);
+    const char* const blanks = bs::plain::skip_blanks(p, window);
+    check(bs::words::skip_blanks<little>(p, window) == blanks && bs::words::skip_blanks<big>(p, window) == blanks &&
+          bs::skip_blanks(p, window) == blanks);
+    const char* const stop = bs::plain::find_keyword_stop(p, window);
+    check(bs::words::find_keyword_stop<little>(p, window) == stop &&
+          bs::words::find_keyword_stop<big>(p, window) == stop && bs::find_keyword_stop(p, window) == stop);
+    for (const char c : wanted) {
+      for (const char* limit : {window, p + (window - p) / 2}) {
+        const char* const found = bs::plain::find_byte(p, limit, c);
+        check(bs::words::find_byte<little>(p, limit, window, c) == found &&
+              bs::words::find_byte<big>(p, limit, window, c) == found && bs::find_byte(p, limit, window, c) == found &&
+              bs::words::find_byte<big>(p, limit, limit, c) == found && bs::find_byte(p, limit, limit, c) == found);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]] char*** argv) {
@@ -44,6 +92,7 @@ extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]]
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  check_byte_search(input);
   std::vector<std::string_view> parts;
   for (size_t start = 0; start <= input.size() && parts.size() < 3 + kIncludedFiles;) {
     const size_t end = std::min(input.find('\0', start), input.size());
@@ -57,11 +106,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string alias(parts[0]);
   std::vector<std::string> files = {ssh + "config", scratch + "/second"};
   for (size_t i = 0; i < kIncludedFiles; ++i) files.push_back(ssh + "i" + std::to_string(i));
+  // Only the files that change are written: most inputs differ from the
+  // one before in a part or two, and file system calls were most of the
+  // time of a run. A digest, not a copy, tells: a copy kept from one run to
+  // the next would look like a leak to libFuzzer, which then checks every
+  // such run for leaks again.
+  static std::array<uint64_t, 2 + kIncludedFiles> on_disk{};  // 0: no file
   for (size_t i = 0; i < files.size(); ++i) {
-    if (i + 1 < parts.size())
+    const uint64_t wanted = i + 1 < parts.size() ? digest(parts[i + 1]) : 0;
+    if (wanted == on_disk[i]) continue;
+    if (wanted != 0)
       write_file(files[i], parts[i + 1]);
     else
       ::unlink(files[i].c_str());
+    on_disk[i] = wanted;
   }
 
   const ReferenceLoad reference = reference_load(files[0], files[1], scratch, kMaxFiles);
@@ -72,8 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> first_host_lines;
   LoadFailure first_failure;
   bool first = true;
-  const size_t odd_size = 1 + (size > 0 ? data[size - 1] % 16 : 0);
-  for (const size_t buffer : {size_t{64} * 1024, size_t{7}, odd_size}) {
+  // A tiny buffer of 1 to 16 bytes, as the input's last byte says: one such
+  // pass, since each refill is a read (a second fixed size of 7 bytes made
+  // a run on a 4 KiB input cost a thousand system calls more).
+  const size_t tiny = 1 + (size > 0 ? data[size - 1] % 16 : 6);
+  for (const size_t buffer : {size_t{64} * 1024, tiny}) {
     LoadLimits limits;
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;

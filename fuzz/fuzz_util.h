@@ -39,9 +39,13 @@ inline std::string make_scratch_dir(std::string_view name) {
   return made;
 }
 
-// Writes a whole file, creating it when missing (mode 0600).
+// Writes a whole file as a new one (mode 0600). Not by truncating the old
+// one: on ext4, closing a file that was truncated to nothing and written
+// again starts its writeback at once, which made every run of a target
+// that rewrites its files take milliseconds.
 inline void write_file(const std::string& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   check(fd >= 0);
   check(::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()));
   ::close(fd);

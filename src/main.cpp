@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/flag_parser.h"
-#include "common/options.h"
 #include "common/out_of_memory.h"
 #include "common/output.h"
 #include "host_settings/lookup.h"
@@ -29,6 +28,8 @@ constexpr int kNoAlias = 80;
 
 int main(int argc, char** argv) {
   end_run_when_out_of_memory();
+  // The value of -e: written only while the command line is parsed.
+  bool eFlag = false;
   const BoolOption options[] = {
       {"e", &eFlag, "open mountpoint in your editor"},
   };
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   } else {
     commands_ok = mount_sshfs(hostname, user, ifile, port, mount);
   }
-  if (!run_editor(mount)) commands_ok = false;
+  if (!run_editor(mount, eFlag)) commands_ok = false;
 
   return commands_ok ? kOk : kCommandFailed;
 }

@@ -1,24 +1,31 @@
 """Generated SSH client configurations.
 
-Every section looks like one a user would write: a name pattern, every tenth
-section also a wildcard pattern, and the settings hostmount asks for plus one
-it does not. Only the last section matches the alias the benchmark resolves,
-so a reader has to walk through all of them.
+Every section looks like one a user would write: a Host line of two patterns,
+as real files often have (the short name and the full domain name, every
+tenth section the short name and a wildcard), and the settings hostmount asks
+for plus one it does not. Only the last section matches the alias the
+benchmark resolves, so a reader has to walk through all of them.
 """
 
 import os
 
 
+def settings(i):
+    """The host name, user, port and identity file of section i."""
+    name = f"h{i:06d}"
+    return f"{name}.example.net", f"deploy{i % 1000}", str(2200 + i % 100), f"~/.ssh/id_{name}"
+
+
 def section(i):
-    patterns = f"h{i:06d}"
-    if i % 10 == 0:
-        patterns += f" h{i:06d}.*"
+    name = f"h{i:06d}"
+    patterns = f"{name} {name}.*" if i % 10 == 0 else f"{name} {name}.example.net"
+    hostname, user, port, ifile = settings(i)
     return (
         f"Host {patterns}\n"
-        f"    HostName h{i:06d}.example.net\n"
-        f"    User deploy{i % 1000}\n"
-        f"    Port {2200 + i % 100}\n"
-        f"    IdentityFile ~/.ssh/id_h{i:06d}\n"
+        f"    HostName {hostname}\n"
+        f"    User {user}\n"
+        f"    Port {port}\n"
+        f"    IdentityFile {ifile}\n"
         f"    ForwardAgent no\n"
         "\n"
     )
@@ -26,7 +33,7 @@ def section(i):
 
 def alias(i):
     """The alias that only section i matches, and the host name it gives."""
-    return f"h{i:06d}", f"h{i:06d}.example.net"
+    return f"h{i:06d}", settings(i)[0]
 
 
 class Case:
@@ -84,7 +91,7 @@ def included(root, files, per_file):
     for f in range(files):
         text = "".join(section(n + i) for i in range(1, per_file + 1))
         n += per_file
-        c.write(f"conf.d/part{f:03d}.conf", text)
+        c.write(f"conf.d/part{f:04d}.conf", text)
     c.alias, c.hostname = alias(n)
     c.sections = n
     return c

@@ -89,6 +89,22 @@ class Runner:
                 count += 1
         raise RuntimeError(f"no start of a child in {log}")
 
+    def call_names(self, command, log):
+        """The names of the system calls of the command and of each child,
+        in order: one list per process, in the order they appear."""
+        subprocess.run(resolve(["strace", "-f", "-qq", "-o", log, "--"] + resolve(command)), env=self.env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        processes = {}
+        with open(log) as f:
+            for line in f:
+                pid, _, call = line.strip().partition(" ")
+                call = call.lstrip()
+                # A resumed call was counted where it began; signals and exits are no calls.
+                if call.startswith(("<...", "---", "+++")):
+                    continue
+                processes.setdefault(pid, []).append(call.split("(", 1)[0])
+        return list(processes.values())
+
     def opened(self, command, log):
         """The paths the command and its children opened (or tried to)."""
         subprocess.run(resolve(["strace", "-f", "-e", "trace=open,openat,openat2", "-o", log, "--"] + resolve(command)),

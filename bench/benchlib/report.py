@@ -1,11 +1,14 @@
 """The benchmark's table: the goals first, then the measurements behind them."""
 
-WHOLE_RUN_LIMIT = 1.3  # times the floor
-# Times faster than ssh -G, by configuration.
-SSH_SPEEDUP = {"sections-10000": 15, "sections-100000": 25, "include-200": 10}
-INSTRUCTIONS_LIMIT = {"sections-10000": 10_000_000}  # instructions of the whole run
+# The whole run, in times the C program that makes its system calls.
+WHOLE_RUN_LIMIT = 1.10
+# Times faster than ssh -G, by configuration; both with the no-op sshfs on PATH.
+SSH_SPEEDUP = {"sections-10000": 18, "sections-100000": 30, "include-200": 12}
+# Times the C program that only reads the configuration once, by configuration.
+READ_FLOOR_LIMIT = {"sections-100000": 3}
+INSTRUCTIONS_LIMIT = {"sections-10000": 6_000_000}  # instructions of the whole run
 GROWTH_LIMIT = 1.25  # cost per section at the larger size over the smaller
-MEMORY_LIMIT_KB = {"sections-100000": 2 * 1024}  # peak resident memory
+MEMORY_LIMIT_KB = {"sections-100000": 2 * 1024, "include-2000": 2 * 1024}  # peak resident memory
 START_CALLS_LIMIT = 8  # system calls between the clone and the child's execve
 VALUE_MEMORY_LIMIT = 3.5  # peak resident memory over the size of a huge value
 
@@ -33,6 +36,8 @@ class Table:
         self.problems = []
         self.annotation = ""
         self.resolved = []  # (case, tool timing, ssh timing, instructions)
+        self.call_rows = []
+        self.read_rows = []
 
     def wrong(self, text):
         self.problems.append(text)
@@ -40,23 +45,45 @@ class Table:
     def all_met(self):
         return not self.problems and all(g[3] for g in self.goals)
 
-    def whole_run(self, whole, floor, noop, empty):
-        self.whole, self.empty = whole, empty
-        ratio = whole.median_ns / floor.median_ns
-        self.goals.append(("whole run, over the floor", f"{ratio:.2f}×", f"≤ {WHOLE_RUN_LIMIT}×",
+    def whole_run(self, whole, calls, floor, noop, empty):
+        self.whole, self.empty, self.noop = whole, empty, noop
+        ratio = whole.median_ns / calls.median_ns
+        static = whole.median_ns / floor.median_ns
+        self.goals.append(("whole run, over its system calls in C", f"{ratio:.2f}×", f"≤ {WHOLE_RUN_LIMIT}×",
                            ratio <= WHOLE_RUN_LIMIT))
-        self.sections.append(("1. Whole run against the floor (no-op sshfs on PATH)", [
+        self.sections.append(("1. Whole run against its system calls in C (no-op sshfs on PATH)", [
             "| Run | median [p25–p75] | runs | peak memory | status |",
             "|---|---|---|---|---|",
-            f"| the no-op sshfs alone | {ms(noop)} | {noop.runs} | {mib(noop.maxrss_kb)} | {noop.status} |",
-            f"| floor: starts the no-op and waits | {ms(floor)} | {floor.runs} | {mib(floor.maxrss_kb)} | {floor.status} |",
+            f"| the no-op sshfs alone (static) | {ms(noop)} | {noop.runs} | {mib(noop.maxrss_kb)} | {noop.status} |",
+            f"| static floor: starts the no-op and waits | {ms(floor)} | {floor.runs} | {mib(floor.maxrss_kb)} "
+            f"| {floor.status} |",
+            f"| C program, glibc shared, making the run's system calls | {ms(calls)} | {calls.runs} "
+            f"| {mib(calls.maxrss_kb)} | {calls.status} |",
             f"| hostmount, one-section configuration, runs the no-op sshfs | {ms(whole)} | {whole.runs} "
             f"| {mib(whole.maxrss_kb)} | {whole.status} |",
             f"| hostmount, empty configuration (stops: no host name) | {ms(empty)} | {empty.runs} "
             f"| {mib(empty.maxrss_kb)} | {empty.status} |",
             "",
-            f"Ratio whole run / floor: **{ratio:.2f}×**.",
-        ]))
+            f"Ratio whole run / its system calls in C: **{ratio:.2f}×**; over the static floor, which only "
+            f"starts the no-op: {static:.2f}×.",
+        ] + self.call_rows))
+
+    def same_calls(self, tool, program):
+        """Checks, from strace -f, that the C program makes the system calls
+        of the tool's run, name for name, in each process."""
+        self.call_rows = [
+            "",
+            f"System calls (`strace -f`), hostmount and the C program, by process: "
+            f"{' + '.join(map(str, map(len, tool)))} and {' + '.join(map(str, map(len, program)))}.",
+        ]
+        if len(tool) != len(program):
+            self.wrong(f"system calls in C: {len(program)} processes, hostmount's run has {len(tool)}")
+            return
+        for n, (mine, theirs) in enumerate(zip(tool, program)):
+            if mine != theirs:
+                at = next((i for i, (a, b) in enumerate(zip(mine, theirs)) if a != b), min(len(mine), len(theirs)))
+                self.wrong(f"system calls in C, process {n}: call {at} is {theirs[at:at + 1]} where hostmount's run "
+                           f"makes {mine[at:at + 1]} (bench/syscall_floor.c no longer makes the run's calls)")
 
     def start(self, tool_calls, floor_calls):
         """System calls of one start of sshfs, between the clone and the
@@ -105,6 +132,17 @@ class Table:
             limit = MEMORY_LIMIT_KB[case.name]
             self.goals.append((f"peak memory, {case.name}", mib(tool.maxrss_kb), f"≤ {mib(limit)}",
                                tool.maxrss_kb <= limit))
+
+    def read_floor(self, case, tool, floor):
+        """The run against a program that only reads the configuration once."""
+        ratio = tool.median_ns / floor.median_ns
+        limit = READ_FLOOR_LIMIT[case.name]
+        self.goals.append((f"{case.name}, over reading it once", f"{ratio:.2f}×", f"≤ {limit}×", ratio <= limit))
+        size = case.config_bytes()
+        self.read_rows += [
+            f"| {case.name} | {count(size)} B | {ms(tool)} | {ms(floor)} | **{ratio:.2f}×** "
+            f"| {size / floor.median_ns:.1f} / {size / tool.median_ns:.1f} |",
+        ]
 
     def growth(self, base, base_instructions):
         """Cost per section above the one-section run, at each size."""
@@ -162,9 +200,10 @@ class Table:
         for heading, lines in self.sections:
             out += ["", f"### {heading}", ""] + lines
         out += ["", "### 2. Resolving the last section, against `ssh -G`", "",
-                "hostmount runs with no sshfs on PATH: it resolves the alias, creates the directory, checks the "
-                "mount state and ends at the missing sshfs, so that, like `ssh -G`, it starts no child. "
-                f"The same run with a one-section configuration takes {ms(self.base)} and "
+                "Both run as a user runs them, with the no-op sshfs on PATH: hostmount resolves the alias, creates "
+                "the directory, checks the mount state, starts sshfs and waits for it; `ssh -G` prints its "
+                "settings and starts no child. "
+                f"hostmount's run with a one-section configuration takes {ms(self.whole)} and "
                 f"{count(self.base_instructions)} instructions.", "",
                 "| Configuration | size | hostmount | ssh -G | ssh -G / hostmount | peak: hostmount / ssh -G "
                 "| instructions (callgrind) |",
@@ -173,6 +212,13 @@ class Table:
             out.append(f"| {case.name} | {count(case.config_bytes())} B | {ms(tool)} | {ms(ssh)} "
                        f"| {ssh.median_ns / tool.median_ns:.1f}× | {mib(tool.maxrss_kb)} / {mib(ssh.maxrss_kb)} "
                        f"| {count(ir)} |")
+        if self.read_rows:
+            out += ["", "Against reading the configuration once: a static C program (`bench/read_floor.c`) that reads "
+                    "the file to its end in 64 KiB chunks and looks at none of its bytes, timed beside the two "
+                    "above.", "",
+                    "| Configuration | size | hostmount | read once | hostmount / read once "
+                    "| bytes per ns: read once / hostmount |",
+                    "|---|---|---|---|---|---|"] + self.read_rows
         out += ["", "Cost per section, above the one-section run:", ""] + self.growth_rows
         out += ["", "### 3. Mount state", ""] + self.mount_rows
         if self.problems:

@@ -17,7 +17,7 @@ using MaybeError = std::optional<Error>;
 // A value, or the error that kept it from being made. value is T{} whenever
 // err is set, so that a caller that reports the error may still read it.
 template <typename T>
-struct Result {
+struct [[nodiscard]] Result {
   // Implicit, so that a function returns its value or an Error as it is.
   // cppcheck-suppress noExplicitConstructor
   Result(T v) : value(std::move(v)) {}

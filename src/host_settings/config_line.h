@@ -113,19 +113,10 @@ inline constexpr auto kClass = [] {
 }();
 
 // The keyword that begins at p, into key; gives its end. Eight bytes at a
-// time while they are ASCII and none ends it: a byte below "!", "=" or one
-// above 0x7F stops the fast loop, and bytes go one by one from there.
+// time while they are ASCII and none ends it (find_keyword_stop), then one
+// by one from the first byte below "!", "=" or above 0x7F.
 inline const char* read_keyword(const char* p, const char* end, bool at_end, Keyword& key) {
-  const char* k = p;
-  while (k + 8 <= end) {
-    const uint64_t x = load8(k);
-    const uint64_t stop = bytes_below(x, 0x21) | bytes_equal(x, '=') | (x & kHighs);
-    if (stop != 0) {
-      k += first_byte(stop);
-      break;
-    }
-    k += 8;
-  }
+  const char* k = find_keyword_stop(p, end);
   bool ascii = true;
   for (; k < end; ++k) {
     const auto c = static_cast<unsigned char>(*k);

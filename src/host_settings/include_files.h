@@ -24,5 +24,5 @@ struct IncludedFile {
 // piece in order, each path once. A piece that does not begin with "/" is
 // below /etc/ssh in a system file (one whose path, cleaned, begins with
 // "/etc/ssh") and below <home>/.ssh otherwise. A malformed pattern fails.
-MaybeError included_files(std::string_view value, std::string_view including_file, std::string_view home,
-                          DirectoryListings& listings, std::vector<IncludedFile>& out);
+[[nodiscard]] MaybeError included_files(std::string_view value, std::string_view including_file, std::string_view home,
+                                        DirectoryListings& listings, std::vector<IncludedFile>& out);

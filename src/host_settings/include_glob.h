@@ -19,5 +19,5 @@ struct DirectoryListings {
 // order. A pattern without special characters is taken when something
 // exists there. A malformed pattern is an error even when nothing could
 // match it; a directory that cannot be listed gives no matches.
-MaybeError expand_include_pattern(std::string_view pattern, DirectoryListings& listings,
-                                  std::vector<std::string>& matches);
+[[nodiscard]] MaybeError expand_include_pattern(std::string_view pattern, DirectoryListings& listings,
+                                                std::vector<std::string>& matches);

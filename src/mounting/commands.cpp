@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/concat.h"
-#include "common/options.h"
 #include "common/output.h"
 #include "mounting/process.h"
 
@@ -53,7 +52,7 @@ bool mount_sshfs(const std::string& hostname, const std::string& user, const std
   return report("mount_sshfs() failed with\n", err);
 }
 
-bool run_editor(const std::string& mount) {
-  if (!eFlag) return true;
+bool run_editor(const std::string& mount, bool open) {
+  if (!open) return true;
   return report("run_editor() failed with\n", run_program("subl", {mount}));
 }

@@ -9,5 +9,6 @@
 bool mount_sshfs(const std::string& hostname, const std::string& user, const std::string& ifile,
                  const std::string& port, const std::string& mount);
 
-// Opens mount in the editor when -e was given; true when nothing failed.
-bool run_editor(const std::string& mount);
+// Opens mount in the editor when open is set (the -e option); true when
+// nothing failed.
+bool run_editor(const std::string& mount, bool open);

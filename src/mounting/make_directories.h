@@ -10,4 +10,4 @@
 // Creates path and every missing parent with mode (the umask applies).
 // Succeeds when path already is a directory, symbolic links followed; fails
 // with "not a directory" when something else stands there.
-MaybeError make_directories(const std::string& path, mode_t mode);
+[[nodiscard]] MaybeError make_directories(const std::string& path, mode_t mode);

@@ -72,7 +72,7 @@ Result<int> wait_for(pid_t pid) {
 }
 
 // The error for a raw wait status; none for an exit with status 0.
-MaybeError wait_status_error(int status) {
+[[nodiscard]] MaybeError wait_status_error(int status) {
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return std::nullopt;
     return Error{"exit status " + std::to_string(WEXITSTATUS(status))};
@@ -87,7 +87,7 @@ MaybeError wait_status_error(int status) {
 
 // Starts path with standard input /dev/null and waits for it to end. argv
 // points into the caller's strings, each ended by a NUL byte.
-MaybeError start_and_wait(const std::string& path, const std::vector<std::string_view>& argv) {
+[[nodiscard]] MaybeError start_and_wait(const std::string& path, const std::vector<std::string_view>& argv) {
   // Close-on-exec, so that the original descriptor never reaches the child
   // when the null device lands on 1 or 2 because that one was closed.
   const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -31,4 +31,4 @@ class ProgramArg {
 // Finds name in PATH, runs it with args (argv[0] is name itself) and waits
 // for it. None when it exited with status 0; otherwise how it failed to
 // start or how it ended ("exit status 3", "signal: killed").
-MaybeError run_program(const std::string& name, std::initializer_list<ProgramArg> args);
+[[nodiscard]] MaybeError run_program(const std::string& name, std::initializer_list<ProgramArg> args);
