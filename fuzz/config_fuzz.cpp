@@ -14,9 +14,9 @@
 // reader never fails abnormally, and agrees with the reference on whether
 // the load fails and on each value. A pass that also notes the Host lines
 // and where the load failed finds the same, and notes the same whatever
-// the buffer. The input as one text also goes through the scanner's byte
-// searches, in both byte orders, against their plain twins
-// (check_byte_search).
+// the buffer. The input as one text also goes through the reader's byte
+// searches, in both byte orders, against their plain twins, and its lines
+// through the keyword comparisons (check_byte_search).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +31,7 @@
 
 #include "fuzz_util.h"
 #include "host_settings/byte_search.h"
+#include "host_settings/config_line.h"
 #include "host_settings/lookup.h"
 #include "reference_config.h"
 
@@ -50,35 +51,40 @@ uint64_t digest(std::string_view content) {
   return h == 0 ? 1 : h;
 }
 
-// The scanner's searches, eight bytes at a time in either byte order (the
-// big-endian one emulated here) and with vectors where there are any,
-// against their plain twins: from every start, within a window of a few
-// words (so that a run stays linear in the input), on a copy of the input
-// of its exact size so that a load past the end shows.
+// The reader's byte searches, eight bytes at a time in either byte order
+// (the big-endian one emulated here) and with vectors where there are any,
+// against their plain twins, on a copy of the input of its exact size so
+// that a load past the end shows; and the quick look at each line's
+// keyword against the exact comparison.
 void check_byte_search(std::string_view input) {
   namespace bs = byte_search;
   constexpr auto little = std::endian::little, big = std::endian::big;
-  constexpr ptrdiff_t kWindow = 40;
   const std::unique_ptr<char[]> copy = std::make_unique<char[]>(input.size());
   input.copy(copy.get(), input.size());
-  const char* const end = copy.get() + input.size();
-  const char wanted[] = {'\n', '#', input.empty() ? '=' : input.front()};
-  for (const char* p = copy.get(); p <= end; ++p) {
-    const char* const window = p + std::min(end - p, kWindow);
-    const char* const blanks = bs::plain::skip_blanks(p, window);
-    check(bs::words::skip_blanks<little>(p, window) == blanks && bs::words::skip_blanks<big>(p, window) == blanks &&
-          bs::skip_blanks(p, window) == blanks);
-    const char* const stop = bs::plain::find_keyword_stop(p, window);
-    check(bs::words::find_keyword_stop<little>(p, window) == stop &&
-          bs::words::find_keyword_stop<big>(p, window) == stop && bs::find_keyword_stop(p, window) == stop);
-    for (const char c : wanted) {
-      for (const char* limit : {window, p + (window - p) / 2}) {
-        const char* const found = bs::plain::find_byte(p, limit, c);
-        check(bs::words::find_byte<little>(p, limit, window, c) == found &&
-              bs::words::find_byte<big>(p, limit, window, c) == found && bs::find_byte(p, limit, window, c) == found &&
-              bs::words::find_byte<big>(p, limit, limit, c) == found && bs::find_byte(p, limit, limit, c) == found);
-      }
+  // From a few starts, so that the blocks fall at every alignment.
+  for (size_t from = 0; from < std::min<size_t>(input.size() + 1, 9); ++from) {
+    const size_t n = input.size() - from;
+    const char* const p = copy.get() + from;
+    std::vector<uint64_t> lf(bs::mask_words(n)), nb(bs::mask_words(n));
+    bs::plain::mark_lines(p, n, lf.data(), nb.data());
+    for (auto* const mark : {bs::mark_lines, bs::mark_lines_by_block<bs::words::mark_block<little>>,
+                             bs::mark_lines_by_block<bs::words::mark_block<big>>}) {
+      std::vector<uint64_t> lf2(bs::mask_words(n)), nb2(bs::mask_words(n));
+      mark(p, n, lf2.data(), nb2.data());
+      check(lf2 == lf && nb2 == nb);
     }
+  }
+  for (size_t pos = 0; pos < input.size();) {
+    size_t end = pos;
+    while (end < input.size() && input[end] != '\n') ++end;
+    const std::string_view line = input.substr(pos, end - pos);
+    size_t keyword_end = 0;
+    while (keyword_end < line.size() && !ends_keyword(line[keyword_end])) ++keyword_end;
+    const Keyword exact = keyword_of(line.substr(0, keyword_end));
+    check(line_keyword(line) == exact);
+    const Keyword guess = keyword_guess(copy.get() + pos, line.size());
+    check(exact == Keyword::other || exact == guess || (guess == Keyword::include && exact == Keyword::identityfile));
+    pos = end + 1;
   }
 }
 

@@ -1,7 +1,6 @@
-// Where the time of a lookup goes: scanning the lines, and the whole pass
+// Where the time of a lookup goes: marking the lines, and the whole pass
 // over a file for the four settings of a run; and Include lines against a
 // large directory.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,8 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "host_settings/config_line.h"
+#include <benchmark/benchmark.h>
+
+#include "host_settings/byte_search.h"
 #include "host_settings/config_pass.h"
 #include "sample_config.h"
 
@@ -40,21 +42,19 @@ struct Scratch {
   }
 };
 
-void BM_ScanLines(benchmark::State& state) {
+// Marking the line feeds and the blanks of a buffer, as the reader does
+// after each read.
+void BM_MarkLines(benchmark::State& state) {
   const std::string text = sample_config(static_cast<int>(state.range(0)));
-  Keyword key;
+  std::vector<uint64_t> line_feeds(byte_search::mask_words(text.size())), non_blanks(line_feeds.size());
   for (auto _ : state) {
-    size_t entries = 0;
-    for (size_t pos = 0; pos < text.size();) {
-      const ConfigLine line = scan_config_line(text, pos, true, key);
-      entries += line.entry;
-      pos = line.next;
-    }
-    benchmark::DoNotOptimize(entries);
+    byte_search::mark_lines(text.data(), text.size(), line_feeds.data(), non_blanks.data());
+    benchmark::DoNotOptimize(line_feeds.data());
+    benchmark::DoNotOptimize(non_blanks.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ScanLines)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MarkLines)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The pass of a run: a file whose last section matches, four keywords.
 void BM_FindFourSettings(benchmark::State& state) {

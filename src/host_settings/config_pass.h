@@ -1,6 +1,6 @@
 // One pass over the user's and the system's SSH client configuration: every
-// file, the ones they include too, read in order through one buffer, while
-// the values of the keywords asked for are found for one alias.
+// file, the ones they include too, read in order, each through the buffer
+// of its level of Include, while the four settings are found for one alias.
 //
 // A pass reads to the end even once every value is known, since a failure
 // anywhere (a Match line, an Include that fails, a file that cannot be
@@ -28,7 +28,7 @@ struct ConfigPaths {
 struct LoadLimits {
   uint64_t max_bytes = uint64_t{1} << 30;  // read from all files together
   uint32_t max_files = 65536;
-  size_t buffer_size = size_t{64} * 1024;  // the read buffer; tests make it tiny
+  size_t buffer_size = size_t{64} * 1024;  // each open file's read buffer; tests make it tiny
 };
 
 // The settings the tool asks for, by index, and their keywords folded.
