@@ -81,8 +81,8 @@ void check_byte_search(std::string_view input) {
     size_t keyword_end = 0;
     while (keyword_end < line.size() && !ends_keyword(line[keyword_end])) ++keyword_end;
     const Keyword exact = keyword_of(line.substr(0, keyword_end));
-    check(line_keyword(line) == exact);
     const Keyword guess = keyword_guess(copy.get() + pos, line.size());
+    check(line_keyword(line, guess).keyword == exact && line_keyword(line, guess).end == keyword_end);
     check(exact == Keyword::other || exact == guess || (guess == Keyword::include && exact == Keyword::identityfile));
     pos = end + 1;
   }

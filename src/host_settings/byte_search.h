@@ -111,13 +111,15 @@ inline uint64_t gather(uint64_t highs) {
 
 template <std::endian order>
 inline void mark_block(const char* p, uint64_t& line_feeds, uint64_t& non_blanks) {
-  line_feeds = non_blanks = 0;
+  uint64_t lf = 0, others = 0;  // not through the references, which may alias p
   for (size_t i = 0; i < kBlock / 8; ++i) {
     const uint64_t x = load8<order>(p + 8 * i);
     const uint64_t blanks = bytes_equal(x, ' ') | bytes_equal(x, '\t');
-    line_feeds |= gather<order>(bytes_equal(x, '\n')) << (8 * i);
-    non_blanks |= gather<order>(~blanks & kHighs) << (8 * i);
+    lf |= gather<order>(bytes_equal(x, '\n')) << (8 * i);
+    others |= gather<order>(~blanks & kHighs) << (8 * i);
   }
+  line_feeds = lf;
+  non_blanks = others;
 }
 
 }  // namespace words
@@ -125,17 +127,25 @@ inline void mark_block(const char* p, uint64_t& line_feeds, uint64_t& non_blanks
 #if defined(__SSE2__)
 namespace vectors {
 
+// The line feeds and the blanks of 16 bytes, one bit each.
+inline void mark16(const char* p, unsigned& line_feeds, unsigned& blanks) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  line_feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+  blanks = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')))));
+}
+
 inline void mark_block(const char* p, uint64_t& line_feeds, uint64_t& non_blanks) {
-  line_feeds = non_blanks = 0;
-  for (size_t i = 0; i < kBlock / 16; ++i) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
-    const auto lf =
-        static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')))));
-    const auto others = static_cast<uint64_t>(~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFF);
-    line_feeds |= lf << (16 * i);
-    non_blanks |= others << (16 * i);
-  }
+  unsigned lf[4], blanks[4];  // not through the references, which may alias p
+  mark16(p, lf[0], blanks[0]);
+  mark16(p + 16, lf[1], blanks[1]);
+  mark16(p + 32, lf[2], blanks[2]);
+  mark16(p + 48, lf[3], blanks[3]);
+  const auto join = [](const unsigned (&m)[4]) {
+    return uint64_t{m[0]} | uint64_t{m[1]} << 16 | uint64_t{m[2]} << 32 | uint64_t{m[3]} << 48;
+  };
+  line_feeds = join(lf);
+  non_blanks = ~join(blanks);
 }
 
 }  // namespace vectors
@@ -165,17 +175,18 @@ inline void mark_lines(const char* p, size_t n, uint64_t* line_feeds, uint64_t* 
 #endif
 }
 
-// The first set bit of `mask` at or after `from`, or `end` when there is
-// none before it; the mask covers [0, end).
+// The first set bit of `mask` at or after `from` (<= end), or `end` when
+// there is none before it. The mask is mark_lines' for [0, end), whose
+// bits from `end` on in the word that holds it are clear.
 inline size_t next_bit(const uint64_t* mask, size_t from, size_t end) {
-  if (from >= end) return end;
   size_t w = from / kBlock;
-  uint64_t bits = mask[w] & (~uint64_t{0} << (from % kBlock));
-  while (bits == 0) {
+  uint64_t bits = mask[w] >> (from % kBlock);
+  if (bits != 0) return from + static_cast<size_t>(std::countr_zero(bits));
+  do {
     if (++w * kBlock >= end) return end;
     bits = mask[w];
-  }
-  return std::min(w * kBlock + static_cast<size_t>(std::countr_zero(bits)), end);
+  } while (bits == 0);
+  return w * kBlock + static_cast<size_t>(std::countr_zero(bits));
 }
 
 }  // namespace byte_search

@@ -19,22 +19,21 @@ Keyword keyword_of(std::string_view keyword) {
   return Keyword::other;
 }
 
-Keyword line_keyword(std::string_view line) {
+LineKeyword line_keyword(std::string_view line, Keyword guess) {
   size_t end = 0;
   bool ascii = true;
   for (; end < line.size() && !ends_keyword(line[end]); ++end) ascii &= static_cast<unsigned char>(line[end]) < 0x80;
   const std::string_view keyword = line.substr(0, end);
-  // Folding an ASCII keyword keeps its length, and 0x20 ORed into a byte
-  // gives a lower-case letter only from that letter's two cases.
-  if (!ascii) return keyword_of(keyword);
-  for (size_t i = 0; i < std::size(kNames); ++i) {
-    const std::string_view name = kNames[i];
-    if (name.size() != keyword.size()) continue;
-    size_t same = 0;
-    while (same < name.size() && static_cast<char>(keyword[same] | 0x20) == name[same]) ++same;
-    if (same == name.size()) return static_cast<Keyword>(i);
-  }
-  return Keyword::other;
+  if (!ascii) return {keyword_of(keyword), end};
+  // An ASCII keyword can only be the one guessed. Folding it keeps its
+  // length, and 0x20 ORed into a byte gives a lower-case letter only from
+  // that letter's two cases.
+  if (guess == Keyword::other) return {Keyword::other, end};
+  const std::string_view name = kNames[static_cast<size_t>(guess)];
+  if (name.size() != keyword.size()) return {Keyword::other, end};
+  for (size_t i = 0; i < name.size(); ++i)
+    if (static_cast<char>(keyword[i] | 0x20) != name[i]) return {Keyword::other, end};
+  return {guess, end};
 }
 
 std::string fold_keyword(std::string_view keyword) {

@@ -26,29 +26,45 @@ inline bool ends_keyword(char c) { return c == ' ' || c == '\t' || c == '=' || c
 // case mapping before comparing.
 Keyword keyword_of(std::string_view keyword);
 
-// The keyword of a line, from its first byte after the blanks to its end:
-// keyword_of the keyword that begins it.
-Keyword line_keyword(std::string_view line);
+// The keyword of a line, from its first byte after the blanks to its end,
+// and where it ends: keyword_of the keyword that begins it, given what
+// keyword_guess made of the line.
+struct LineKeyword {
+  Keyword keyword;
+  size_t end;
+};
+LineKeyword line_keyword(std::string_view line, Keyword guess);
 
 // What the line at k (n bytes up to its end) can begin with, from one look
 // at its first four bytes: `other` when none of our keywords, else the one
-// keyword it can be if any (line_keyword tells). No keyword of ours is
+// keyword it can be if any (line_keyword tells). A carriage return at the
+// line's end may be counted in n: it ends a keyword as the line end does. No keyword of ours is
 // shorter than four bytes, nor four characters once folded, and only
 // "include" and "identityfile" can begin with a character outside ASCII
 // (U+0130, whose first byte is 0xC4): such a line is guessed to be an
 // Include line, which is always looked at.
-inline Keyword keyword_guess(const char* k, size_t n) {
+[[gnu::always_inline]] inline Keyword keyword_guess(const char* k, size_t n) {
   using byte_search::lowered4, byte_search::lowered4_of;
   if (n < 4) return Keyword::other;
   const uint32_t four = lowered4(k);
-  if (four == lowered4_of("host")) return n == 4 || ends_keyword(k[4]) ? Keyword::host : Keyword::hostname;
-  if (four == lowered4_of("user")) return Keyword::user;
-  if (four == lowered4_of("port")) return Keyword::port;
-  if (four == lowered4_of("iden")) return Keyword::identityfile;
-  if (four == lowered4_of("incl")) return Keyword::include;
-  if (four == lowered4_of("matc")) return Keyword::match;
-  if (static_cast<unsigned char>(*k) == 0xC4) return Keyword::include;
-  return Keyword::other;
+  switch (static_cast<unsigned char>(k[0]) | 0x20) {
+    case 'h':
+      if (four != lowered4_of("host")) return Keyword::other;
+      return n == 4 || ends_keyword(k[4]) ? Keyword::host : Keyword::hostname;
+    case 'u':
+      return four == lowered4_of("user") ? Keyword::user : Keyword::other;
+    case 'p':
+      return four == lowered4_of("port") ? Keyword::port : Keyword::other;
+    case 'i':
+      if (four == lowered4_of("incl")) return Keyword::include;
+      return four == lowered4_of("iden") ? Keyword::identityfile : Keyword::other;
+    case 'm':
+      return four == lowered4_of("matc") ? Keyword::match : Keyword::other;
+    case 0xC4 | 0x20:
+      return static_cast<unsigned char>(k[0]) == 0xC4 ? Keyword::include : Keyword::other;
+    default:
+      return Keyword::other;
+  }
 }
 
 // A keyword lower-cased where that can make it equal one of the keywords

@@ -1,7 +1,5 @@
 #include "host_settings/host_pattern.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -224,18 +222,15 @@ std::optional<bool> match_ascii(std::string_view pattern, std::string_view alias
 }  // namespace
 
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) {
-  // Most patterns are names without wildcards: the same bytes decode the
-  // same, and for an ASCII alias no other bytes can match.
-  const bool literal = std::ranges::none_of(pattern, is_wildcard);
-  if (literal && pattern.size() == alias.bytes.size() &&
-      ::memcmp(pattern.data(), alias.bytes.data(), pattern.size()) == 0)
-    return true;
+  // The same bytes decode the same, and each wildcard can match itself.
+  if (pattern == std::string_view(alias.bytes)) return true;
   if (alias.ascii) {
-    if (literal) return false;
     // A pattern that ends in a literal byte matches only an alias that ends
     // in it: that byte is the alias's last character, and above 0x7F it is
     // none of an ASCII alias's.
-    if (!is_wildcard(pattern.back()) && (alias.bytes.empty() || pattern.back() != alias.bytes.back())) return false;
+    if (!pattern.empty() && !is_wildcard(pattern.back()) &&
+        (alias.bytes.empty() || pattern.back() != alias.bytes.back()))
+      return false;
     if (const std::optional<bool> answer = match_ascii(pattern, alias.bytes)) return *answer;
   }
   // Up to the first wildcard the characters must agree one for one, which

@@ -33,23 +33,19 @@ bool counts_as_absent(const std::string& path, int err, Absent absent) {
   return false;
 }
 
-bool wanted(Keyword keyword, unsigned settings) {
-  switch (keyword) {
-    case Keyword::host:
-    case Keyword::include:
-    case Keyword::match: return true;
-    case Keyword::other: return false;
-    default: return ((settings >> static_cast<unsigned>(keyword)) & 1) != 0;
-  }
+// The keywords whose lines count, as bits by Keyword: the settings asked
+// for, and Host, Include and Match.
+unsigned counted(unsigned settings) {
+  return settings | 1u << static_cast<unsigned>(Keyword::host) | 1u << static_cast<unsigned>(Keyword::include) |
+         1u << static_cast<unsigned>(Keyword::match);
 }
+bool counts(Keyword keyword, unsigned keywords) { return ((keywords >> static_cast<unsigned>(keyword)) & 1) != 0; }
 
-// The line from its first byte after the blanks, k, to its end, and what
+// The line from its first byte after the blanks to its end, and what
 // follows its keyword.
-LineOfInterest line_of(Keyword keyword, std::string_view line) {
-  size_t keyword_end = 0;
-  while (keyword_end < line.size() && !ends_keyword(line[keyword_end])) ++keyword_end;
-  const std::string_view rest = line.substr(keyword_end);
-  return {keyword, rest.substr(value_start(rest))};
+LineOfInterest line_of(LineKeyword keyword, std::string_view line) {
+  const std::string_view rest = line.substr(keyword.end);
+  return {keyword.keyword, rest.substr(value_start(rest))};
 }
 
 }  // namespace
@@ -140,30 +136,39 @@ bool LineReader::fill() {
 }
 
 LineReader::Status LineReader::next(unsigned settings, LineOfInterest& out) {
-  const char* const b = bytes_.get();
+  const unsigned keywords = counted(settings);
   for (;;) {
-    while (pos_ < end_) {
-      const size_t k = next_bit(non_blanks_.data(), pos_, end_);
-      if (k == end_) {
-        pos_ = end_;  // blanks change nothing, however many
+    // Locals, which the compiler keeps in registers.
+    const char* const b = bytes_.get();
+    const uint64_t* const line_feeds = line_feeds_.data();
+    const uint64_t* const non_blanks = non_blanks_.data();
+    const size_t end = end_;
+    size_t pos = pos_;
+    while (pos < end) {
+      const size_t k = next_bit(non_blanks, pos, end);
+      if (k == end) {
+        pos = end;  // blanks change nothing, however many
         break;
       }
-      const size_t lf = next_bit(line_feeds_.data(), k, end_);
-      if (lf == end_ && !at_end_) break;  // the line goes on past the buffer
-      // A carriage return right before the line feed belongs to the line end.
-      const size_t line_end = lf < end_ && lf > k && b[lf - 1] == '\r' ? lf - 1 : lf;
-      const size_t start = pos_;
-      pos_ = lf < end_ ? lf + 1 : end_;
+      const size_t lf = next_bit(line_feeds, k, end);
+      if (lf == end && !at_end_) break;  // the line goes on past the buffer
+      const size_t start = pos;
+      pos = lf < end ? lf + 1 : end;
       // Most lines are passed over here, from their first four bytes.
-      const Keyword guess = keyword_guess(b + k, line_end - k);
-      if (!wanted(guess, settings)) continue;
+      const Keyword guess = keyword_guess(b + k, lf - k);
+      if (!counts(guess, keywords)) continue;
+      // A carriage return right before the line feed belongs to the line end.
+      const size_t line_end = lf < end && lf > k && b[lf - 1] == '\r' ? lf - 1 : lf;
       const std::string_view text(b + k, line_end - k);
-      const Keyword keyword = line_keyword(text);
-      if (!wanted(keyword, settings)) continue;
+      // Four letters and the keyword's end: it is Host.
+      const LineKeyword keyword = guess == Keyword::host ? LineKeyword{guess, 4} : line_keyword(text, guess);
+      if (!counts(keyword.keyword, keywords)) continue;
+      pos_ = pos;
       line_offset_ = offset_of(start);
       out = line_of(keyword, text);
       return Status::line;
     }
+    pos_ = pos;
     if (at_end_) return Status::end_of_file;
     if (pos_ == 0 && end_ == capacity_) {
       if (const std::optional<Status> status = long_line(settings, out)) return *status;
@@ -209,10 +214,11 @@ std::optional<LineReader::Status> LineReader::long_line(unsigned settings, LineO
     long_line_.append(b, take);
     pos_ = take;
   }
-  Keyword keyword = Keyword::other;
-  if (keyword_ends() || long_line_.size() <= kLongestKeyword) keyword = line_keyword(long_line_);
+  LineKeyword keyword{Keyword::other, 0};
+  if (keyword_ends() || long_line_.size() <= kLongestKeyword)
+    keyword = line_keyword(long_line_, keyword_guess(long_line_.data(), long_line_.size()));
   const bool whole = !long_line_.empty() && long_line_.back() == '\n';
-  if (!wanted(keyword, settings)) {
+  if (!counts(keyword.keyword, counted(settings))) {
     if (!whole && !skip_rest_of_line()) return Status::failed;
     return std::nullopt;
   }

@@ -163,8 +163,9 @@ TEST(ConfigLine, KeywordGuessAndComparison) {
     size_t end = 0;
     while (end < line.size() && !ends_keyword(line[end])) ++end;
     const Keyword exact = keyword_of(line.substr(0, end));
-    EXPECT_EQ(line_keyword(line), exact) << line;
     const Keyword guess = keyword_guess(line.data(), line.size());
+    EXPECT_EQ(line_keyword(line, guess).keyword, exact) << line;
+    EXPECT_EQ(line_keyword(line, guess).end, end) << line;
     EXPECT_TRUE(exact == Keyword::other || exact == guess ||
                 (guess == Keyword::include && exact == Keyword::identityfile))
         << line;
