@@ -175,17 +175,19 @@ inline void mark_lines(const char* p, size_t n, uint64_t* line_feeds, uint64_t* 
 #endif
 }
 
-// The first set bit of `mask` at or after `from` (<= end), or `end` when
-// there is none before it. The mask is mark_lines' for [0, end), whose
-// bits from `end` on in the word that holds it are clear.
-inline size_t next_bit(const uint64_t* mask, size_t from, size_t end) {
+// Sets the bit of byte `end`, after the bytes mark_lines marked (in the
+// word that holds it, whose bits from `end` on mark_lines left clear): a
+// search of the mask then always ends there, with no test of its bound.
+inline void mark_end(uint64_t* mask, size_t end) { mask[end / kBlock] |= uint64_t{1} << (end % kBlock); }
+
+// The first set bit of `mask` at or after `from`; the mask has a bit set
+// at `from` or after it (see mark_end).
+inline size_t next_bit(const uint64_t* mask, size_t from) {
   size_t w = from / kBlock;
   uint64_t bits = mask[w] >> (from % kBlock);
   if (bits != 0) return from + static_cast<size_t>(std::countr_zero(bits));
-  do {
-    if (++w * kBlock >= end) return end;
-    bits = mask[w];
-  } while (bits == 0);
+  while ((bits = mask[++w]) == 0) {
+  }
   return w * kBlock + static_cast<size_t>(std::countr_zero(bits));
 }
 

@@ -88,6 +88,8 @@ MaybeError LineReader::open(const std::string& path, Absent absent, ReadBudget& 
     line_feeds_.resize(byte_search::mask_words(capacity_));
     non_blanks_.resize(byte_search::mask_words(capacity_));
   }
+  // Nothing read yet: the end is at 0.
+  line_feeds_[0] = non_blanks_[0] = 1;
   return std::nullopt;
 }
 
@@ -132,6 +134,8 @@ bool LineReader::fill() {
     if (size_ > 0 && read_ >= size_ && static_cast<size_t>(got) < want) at_end_ = true;
   }
   byte_search::mark_lines(bytes_.get(), end_, line_feeds_.data(), non_blanks_.data());
+  byte_search::mark_end(line_feeds_.data(), end_);
+  byte_search::mark_end(non_blanks_.data(), end_);
   return true;
 }
 
@@ -144,14 +148,13 @@ LineReader::Status LineReader::next(unsigned settings, LineOfInterest& out) {
     const uint64_t* const non_blanks = non_blanks_.data();
     const size_t end = end_;
     size_t pos = pos_;
-    while (pos < end) {
-      const size_t k = next_bit(non_blanks, pos, end);
-      if (k == end) {
-        pos = end;  // blanks change nothing, however many
-        break;
+    for (;;) {
+      const size_t k = next_bit(non_blanks, pos);
+      const size_t lf = next_bit(line_feeds, k);
+      if (lf == end) {
+        if (k == end) pos = end;  // blanks change nothing, however many
+        if (k == end || !at_end_) break;  // else the line goes on past the buffer
       }
-      const size_t lf = next_bit(line_feeds, k, end);
-      if (lf == end && !at_end_) break;  // the line goes on past the buffer
       const size_t start = pos;
       pos = lf < end ? lf + 1 : end;
       // Most lines are passed over here, from their first four bytes.
@@ -181,7 +184,7 @@ LineReader::Status LineReader::next(unsigned settings, LineOfInterest& out) {
 // Passes over the bytes up to the next line feed, and over it.
 bool LineReader::skip_rest_of_line() {
   for (;;) {
-    const size_t lf = next_bit(line_feeds_.data(), pos_, end_);
+    const size_t lf = next_bit(line_feeds_.data(), pos_);
     if (lf < end_) {
       pos_ = lf + 1;
       return true;
@@ -198,7 +201,7 @@ bool LineReader::skip_rest_of_line() {
 // that can is read whole.
 std::optional<LineReader::Status> LineReader::long_line(unsigned settings, LineOfInterest& out) {
   const char* const b = bytes_.get();
-  const size_t k = next_bit(non_blanks_.data(), 0, end_);
+  const size_t k = next_bit(non_blanks_.data(), 0);
   const uint64_t start = offset_of(k);
   long_line_.assign(b + k, end_ - k);
   pos_ = end_;
@@ -210,7 +213,7 @@ std::optional<LineReader::Status> LineReader::long_line(unsigned settings, LineO
   };
   while (!keyword_ends() && long_line_.size() <= kLongestKeyword && !at_end_) {
     if (!fill()) return Status::failed;
-    const size_t take = std::min(next_bit(line_feeds_.data(), 0, end_) + 1, end_);
+    const size_t take = std::min(next_bit(line_feeds_.data(), 0) + 1, end_);
     long_line_.append(b, take);
     pos_ = take;
   }
@@ -224,7 +227,7 @@ std::optional<LineReader::Status> LineReader::long_line(unsigned settings, LineO
   }
   while (long_line_.back() != '\n' && !at_end_) {
     if (pos_ == end_ && !fill()) return Status::failed;
-    const size_t lf = next_bit(line_feeds_.data(), pos_, end_);
+    const size_t lf = next_bit(line_feeds_.data(), pos_);
     const size_t take = lf < end_ ? lf + 1 : end_;
     long_line_.append(b + pos_, take - pos_);
     pos_ = take;

@@ -50,11 +50,12 @@ void expect_twins_agree(const std::string& text) {
       ASSERT_EQ(lf2, lf) << shown(text) << " from " << from;
       ASSERT_EQ(nb2, nb) << shown(text) << " from " << from;
     }
-    // next_bit finds what a byte loop finds.
+    // next_bit finds what a byte loop finds, up to the end marked.
+    bs::mark_end(lf.data(), n);
     for (size_t at = 0; at <= n; ++at) {
       size_t want = at;
       while (want < n && bytes[from + want] != '\n') ++want;
-      ASSERT_EQ(bs::next_bit(lf.data(), at, n), want) << shown(text) << " from " << from << ", at " << at;
+      ASSERT_EQ(bs::next_bit(lf.data(), at), want) << shown(text) << " from " << from << ", at " << at;
     }
     if (n < 4) continue;
     for (const char* word : {"host", "incl", "matc"})
