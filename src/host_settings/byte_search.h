@@ -141,7 +141,7 @@ inline void mark_block(const char* p, uint64_t& line_feeds, uint64_t& non_blanks
   mark16(p + 16, lf[1], blanks[1]);
   mark16(p + 32, lf[2], blanks[2]);
   mark16(p + 48, lf[3], blanks[3]);
-  const auto join = [](const unsigned (&m)[4]) {
+  const auto join = [](const unsigned(&m)[4]) {
     return uint64_t{m[0]} | uint64_t{m[1]} << 16 | uint64_t{m[2]} << 32 | uint64_t{m[3]} << 48;
   };
   line_feeds = join(lf);

@@ -43,28 +43,52 @@ LineKeyword line_keyword(std::string_view line, Keyword guess);
 // "include" and "identityfile" can begin with a character outside ASCII
 // (U+0130, whose first byte is 0xC4): such a line is guessed to be an
 // Include line, which is always looked at.
-[[gnu::always_inline]] inline Keyword keyword_guess(const char* k, size_t n) {
-  using byte_search::lowered4, byte_search::lowered4_of;
-  if (n < 4) return Keyword::other;
-  const uint32_t four = lowered4(k);
-  switch (static_cast<unsigned char>(k[0]) | 0x20) {
-    case 'h':
-      if (four != lowered4_of("host")) return Keyword::other;
-      return n == 4 || ends_keyword(k[4]) ? Keyword::host : Keyword::hostname;
-    case 'u':
-      return four == lowered4_of("user") ? Keyword::user : Keyword::other;
-    case 'p':
-      return four == lowered4_of("port") ? Keyword::port : Keyword::other;
-    case 'i':
-      if (four == lowered4_of("incl")) return Keyword::include;
-      return four == lowered4_of("iden") ? Keyword::identityfile : Keyword::other;
-    case 'm':
-      return four == lowered4_of("matc") ? Keyword::match : Keyword::other;
-    case 0xC4 | 0x20:
-      return static_cast<unsigned char>(k[0]) == 0xC4 ? Keyword::include : Keyword::other;
-    default:
-      return Keyword::other;
+namespace keyword_guess_detail {
+
+using byte_search::lowered4_of;
+
+// The first four bytes of our keywords, lowered, each in a slot of its own
+// of a table of eight, found by a multiplication (searched for at compile
+// time, as the words' values follow the byte order).
+struct Slots {
+  uint32_t multiplier = 0;
+  uint32_t words[8] = {};
+  Keyword keywords[8] = {Keyword::other, Keyword::other, Keyword::other, Keyword::other,
+                         Keyword::other, Keyword::other, Keyword::other, Keyword::other};
+};
+inline constexpr uint32_t slot(uint32_t four, uint32_t multiplier) { return (four * multiplier) >> 29; }
+inline constexpr Slots kSlots = [] {
+  const uint32_t words[] = {lowered4_of("host"), lowered4_of("user"), lowered4_of("port"),
+                            lowered4_of("iden"), lowered4_of("incl"), lowered4_of("matc")};
+  const Keyword keywords[] = {Keyword::host,         Keyword::user,    Keyword::port,
+                              Keyword::identityfile, Keyword::include, Keyword::match};
+  for (uint32_t m = 1;; m += 2) {
+    Slots s;
+    s.multiplier = m;
+    bool distinct = true;
+    for (size_t i = 0; i < 6 && distinct; ++i) {
+      const uint32_t at = slot(words[i], m);
+      distinct = s.keywords[at] == Keyword::other;
+      s.words[at] = words[i];
+      s.keywords[at] = keywords[i];
+    }
+    if (distinct) return s;
   }
+}();
+
+}  // namespace keyword_guess_detail
+
+[[gnu::always_inline]] inline Keyword keyword_guess(const char* k, size_t n) {
+  using namespace keyword_guess_detail;
+  if (n < 4) return Keyword::other;
+  const uint32_t four = byte_search::lowered4(k);
+  const uint32_t at = slot(four, kSlots.multiplier);
+  if (four == kSlots.words[at]) {
+    const Keyword keyword = kSlots.keywords[at];
+    if (keyword != Keyword::host) return keyword;
+    return n == 4 || ends_keyword(k[4]) ? Keyword::host : Keyword::hostname;
+  }
+  return static_cast<unsigned char>(k[0]) == 0xC4 ? Keyword::include : Keyword::other;
 }
 
 // A keyword lower-cased where that can make it equal one of the keywords

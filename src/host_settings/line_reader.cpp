@@ -152,7 +152,7 @@ LineReader::Status LineReader::next(unsigned settings, LineOfInterest& out) {
       const size_t k = next_bit(non_blanks, pos);
       const size_t lf = next_bit(line_feeds, k);
       if (lf == end) {
-        if (k == end) pos = end;  // blanks change nothing, however many
+        if (k == end) pos = end;          // blanks change nothing, however many
         if (k == end || !at_end_) break;  // else the line goes on past the buffer
       }
       const size_t start = pos;
