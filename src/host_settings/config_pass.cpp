@@ -110,7 +110,7 @@ MaybeError Pass::open(const std::string& path, const Frame* including, Absent ab
     return Error{"more than " + std::to_string(limits.max_files) + " configuration files"};
   }
   frame.level = level;
-  frame.searched = !including || (including->searched && including->applies);
+  frame.searched = including == nullptr || (including->searched && including->applies);
   frame.applies = true;
   frame.includes.clear();
   frame.next_include = 0;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "host_settings/byte_search.h"
 #include "host_settings/line_number.h"
 
@@ -15,7 +17,7 @@ using byte_search::next_bit;
 
 // A keyword longer than this many bytes is none of ours: folding makes a
 // keyword at most three times shorter, and the longest is "identityfile".
-constexpr size_t kLongestKeyword = 3 * 12;
+constexpr size_t kLongestKeyword = size_t{3} * 12;
 
 Error too_large(const ReadBudget& budget, const std::string& path) {
   return operation_error("read", path,
@@ -206,11 +208,7 @@ std::optional<LineReader::Status> LineReader::long_line(unsigned settings, LineO
   long_line_.assign(b + k, end_ - k);
   pos_ = end_;
   // The keyword, or as much of it as can be one of ours.
-  const auto keyword_ends = [&] {
-    for (const char c : long_line_)
-      if (ends_keyword(c)) return true;
-    return false;
-  };
+  const auto keyword_ends = [&] { return std::ranges::any_of(long_line_, ends_keyword); };
   while (!keyword_ends() && long_line_.size() <= kLongestKeyword && !at_end_) {
     if (!fill()) return Status::failed;
     const size_t take = std::min(next_bit(line_feeds_.data(), 0) + 1, end_);
