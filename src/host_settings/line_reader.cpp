@@ -52,6 +52,12 @@ LineOfInterest line_of(LineKeyword keyword, std::string_view line) {
 
 }  // namespace
 
+LineReader::LineReader(size_t buffer_size)
+    : capacity_(buffer_size),
+      bytes_(std::make_unique_for_overwrite<char[]>(buffer_size)),
+      line_feeds_(byte_search::mask_words(buffer_size)),
+      non_blanks_(byte_search::mask_words(buffer_size)) {}
+
 MaybeError LineReader::open(const std::string& path, Absent absent, ReadBudget& budget) {
   close();
   path_ = path;
@@ -85,11 +91,6 @@ MaybeError LineReader::open(const std::string& path, Absent absent, ReadBudget& 
   }
   fd_ = fd;
   size_ = static_cast<uint64_t>(st.st_size);
-  if (!bytes_) {
-    bytes_ = std::make_unique_for_overwrite<char[]>(capacity_);
-    line_feeds_.resize(byte_search::mask_words(capacity_));
-    non_blanks_.resize(byte_search::mask_words(capacity_));
-  }
   // Nothing read yet: the end is at 0.
   line_feeds_[0] = non_blanks_[0] = 1;
   return std::nullopt;

@@ -34,14 +34,15 @@ struct LineOfInterest {
 
 class LineReader {
  public:
-  explicit LineReader(size_t buffer_size) : capacity_(buffer_size) {}
+  explicit LineReader(size_t buffer_size);
   ~LineReader() { close(); }
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   // Opens a configuration file: it must be a regular file that fits in what
   // the budget has left. A file that `absent` lets be missing leaves the
-  // reader closed, with no error. The buffer is kept from file to file.
+  // reader closed, with no error. The buffer, made with the reader, is kept
+  // from file to file.
   [[nodiscard]] MaybeError open(const std::string& path, Absent absent, ReadBudget& budget);
   void close();
   bool is_open() const { return fd_ >= 0; }
