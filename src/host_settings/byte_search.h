@@ -1,7 +1,7 @@
 // The reader's byte searches, many bytes at a time: where the line feeds
 // and the bytes other than blanks lie in a buffer, as bit masks, and the
-// test of a keyword's first four bytes. All of the reader's word-at-a-time
-// and vector code is here.
+// test of a keyword's first four bytes against a set of words. All of the
+// reader's word-at-a-time and vector code is here.
 //
 // Each search has a plain twin in byte_search::plain, one byte at a time,
 // that gives the same answer for every input; the tests and the fuzz target
@@ -71,6 +71,40 @@ inline constexpr uint32_t lowered4_of(std::string_view lower) {
   return std::bit_cast<uint32_t>(Four{{lower[0], lower[1], lower[2], lower[3]}}) | 0x20202020u;
 }
 
+// A set of up to eight lowered4 words, each found with one comparison: a
+// multiplication, searched for at compile time (the words' values follow
+// the byte order), puts each in a slot of its own of eight.
+template <size_t N>
+struct WordSet {
+  static_assert(N <= 8);
+  static constexpr uint32_t slot(uint32_t word, uint32_t multiplier) { return (word * multiplier) >> 29; }
+
+  explicit constexpr WordSet(const uint32_t (&words)[N]) {
+    for (multiplier = 1;; multiplier += 2) {
+      for (int& i : index) i = -1;
+      bool distinct = true;
+      for (size_t i = 0; i < N && distinct; ++i) {
+        const uint32_t at = slot(words[i], multiplier);
+        distinct = index[at] < 0;
+        slots[at] = words[i];
+        index[at] = static_cast<int>(i);
+      }
+      if (distinct) return;
+    }
+  }
+
+  // The index of `word` in the words given, or -1. No lowered4 word is 0,
+  // which the empty slots hold.
+  constexpr int find(uint32_t word) const {
+    const uint32_t at = slot(word, multiplier);
+    return slots[at] == word ? index[at] : -1;
+  }
+
+  uint32_t multiplier = 1;
+  uint32_t slots[8] = {};
+  int index[8] = {};
+};
+
 // The plain twins: what each search gives, one byte at a time.
 namespace plain {
 
@@ -93,6 +127,14 @@ inline bool lowered4_is(const char* p, const char* lower) {
   for (size_t i = 0; i < 4; ++i)
     if (static_cast<char>(p[i] | 0x20) != lower[i]) return false;
   return true;
+}
+
+// WordSet::find, word by word.
+template <size_t N>
+inline int find_word(const uint32_t (&words)[N], uint32_t word) {
+  for (size_t i = 0; i < N; ++i)
+    if (words[i] == word) return static_cast<int>(i);
+  return -1;
 }
 
 }  // namespace plain

@@ -35,56 +35,34 @@ struct LineKeyword {
 };
 LineKeyword line_keyword(std::string_view line, Keyword guess);
 
-// What the line at k (n bytes up to its end) can begin with, from one look
-// at its first four bytes: `other` when none of our keywords, else the one
-// keyword it can be if any (line_keyword tells). A carriage return at the
-// line's end may be counted in n: it ends a keyword as the line end does. No keyword of ours is
-// shorter than four bytes, nor four characters once folded, and only
-// "include" and "identityfile" can begin with a character outside ASCII
-// (U+0130, whose first byte is 0xC4): such a line is guessed to be an
-// Include line, which is always looked at.
-namespace keyword_guess_detail {
+namespace config_line_detail {
 
 using byte_search::lowered4_of;
 
-// The first four bytes of our keywords, lowered, each in a slot of its own
-// of a table of eight, found by a multiplication (searched for at compile
-// time, as the words' values follow the byte order).
-struct Slots {
-  uint32_t multiplier = 0;
-  uint32_t words[8] = {};
-  Keyword keywords[8] = {Keyword::other, Keyword::other, Keyword::other, Keyword::other,
-                         Keyword::other, Keyword::other, Keyword::other, Keyword::other};
-};
-inline constexpr uint32_t slot(uint32_t four, uint32_t multiplier) { return (four * multiplier) >> 29; }
-inline constexpr Slots kSlots = [] {
-  const uint32_t words[] = {lowered4_of("host"), lowered4_of("user"), lowered4_of("port"),
-                            lowered4_of("iden"), lowered4_of("incl"), lowered4_of("matc")};
-  const Keyword keywords[] = {Keyword::host,         Keyword::user,    Keyword::port,
-                              Keyword::identityfile, Keyword::include, Keyword::match};
-  for (uint32_t m = 1;; m += 2) {
-    Slots s;
-    s.multiplier = m;
-    bool distinct = true;
-    for (size_t i = 0; i < 6 && distinct; ++i) {
-      const uint32_t at = slot(words[i], m);
-      distinct = s.keywords[at] == Keyword::other;
-      s.words[at] = words[i];
-      s.keywords[at] = keywords[i];
-    }
-    if (distinct) return s;
-  }
-}();
+// The first four bytes of our keywords, lowered, and the keyword each can
+// begin ("host" also HostName).
+inline constexpr uint32_t kFirstFours[] = {lowered4_of("host"), lowered4_of("user"), lowered4_of("port"),
+                                           lowered4_of("iden"), lowered4_of("incl"), lowered4_of("matc")};
+inline constexpr Keyword kFirstFourKeywords[] = {Keyword::host,         Keyword::user,    Keyword::port,
+                                                 Keyword::identityfile, Keyword::include, Keyword::match};
+inline constexpr byte_search::WordSet<6> kFirstFourSet(kFirstFours);
 
-}  // namespace keyword_guess_detail
+}  // namespace config_line_detail
 
+// What the line at k (n bytes up to its end) can begin with, from one look
+// at its first four bytes: `other` when none of our keywords, else the one
+// keyword it can be if any (line_keyword tells). A carriage return at the
+// line's end may be counted in n: it ends a keyword as the line end does.
+// No keyword of ours is shorter than four bytes, nor four characters once
+// folded, and only "include" and "identityfile" can begin with a character
+// outside ASCII (U+0130, whose first byte is 0xC4): such a line is guessed
+// to be an Include line, which is always looked at.
 [[gnu::always_inline]] inline Keyword keyword_guess(const char* k, size_t n) {
-  using namespace keyword_guess_detail;
+  using namespace config_line_detail;
   if (n < 4) return Keyword::other;
-  const uint32_t four = byte_search::lowered4(k);
-  const uint32_t at = slot(four, kSlots.multiplier);
-  if (four == kSlots.words[at]) {
-    const Keyword keyword = kSlots.keywords[at];
+  const int at = kFirstFourSet.find(byte_search::lowered4(k));
+  if (at >= 0) {
+    const Keyword keyword = kFirstFourKeywords[at];
     if (keyword != Keyword::host) return keyword;
     return n == 4 || ends_keyword(k[4]) ? Keyword::host : Keyword::hostname;
   }

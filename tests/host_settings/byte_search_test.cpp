@@ -95,6 +95,25 @@ TEST(ByteSearch, RandomConfusableBytes) {
   }
 }
 
+// A set of words finds each of its words and nothing else, as a search
+// word by word does.
+TEST(ByteSearch, WordSet) {
+  static constexpr uint32_t words[] = {bs::lowered4_of("host"), bs::lowered4_of("user"), bs::lowered4_of("port"),
+                                       bs::lowered4_of("iden"), bs::lowered4_of("incl"), bs::lowered4_of("matc")};
+  constexpr bs::WordSet<6> set(words);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(set.find(words[i]), static_cast<int>(i));
+  std::mt19937 random(20);
+  for (int i = 0; i < 100000; ++i) {
+    // Words one byte away from ours, and any at all.
+    uint32_t word = words[random() % 6];
+    if (i % 2 == 0)
+      word ^= static_cast<uint32_t>(random() & 0xFF) << (8 * (random() % 4));
+    else
+      word = static_cast<uint32_t>(random()) | 0x20202020u;
+    EXPECT_EQ(set.find(word), bs::plain::find_word(words, word)) << word;
+  }
+}
+
 // One bit for each byte, the first byte lowest, in either order.
 TEST(ByteSearch, GatherOneBitPerByte) {
   const std::string text("\x80\x00\x80\x80\x00\x00\x00\x80", 8);
