@@ -8,15 +8,15 @@
 // ".." anywhere in a file is passed over.
 //
 // Checked against a plain reader written from the rules (reference_config),
-// for every keyword: the pass for all of them at once and passes for one,
-// with the usual read buffer and with one of a few bytes, so that lines,
+// for the four settings the tool asks for, with the usual read buffer and
+// with one of a few bytes, so that lines,
 // CR LF pairs and multi-byte characters straddle every edge. The streaming
 // reader never fails abnormally, and agrees with the reference on whether
 // the load fails and on each value. A pass that also notes the Host lines
 // and where the load failed finds the same, and notes the same whatever
-// the buffer. The input as one text also goes through the scanner's byte
-// searches, in both byte orders, against their plain twins
-// (check_byte_search).
+// the buffer. The input as one text also goes through the reader's byte
+// searches, in both byte orders, against their plain twins, and its lines
+// through the keyword comparisons (check_byte_search).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +39,7 @@ namespace {
 
 constexpr size_t kIncludedFiles = 8;
 constexpr uint32_t kMaxFiles = 64;
-const std::vector<std::string> kKeywords = {"HostName", "User",      "Port",         "IdentityFile",
-                                            "hostname", "BatchMode", "Include",      "Host",
-                                            "",         "\xC3\xA9",  "\xEF\xBF\xBD", "K\xE2\x84\xAA"};
+const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile"};
 
 std::string scratch;  // the home: <scratch>/.ssh holds the files
 
@@ -53,35 +51,40 @@ uint64_t digest(std::string_view content) {
   return h == 0 ? 1 : h;
 }
 
-// The scanner's searches, eight bytes at a time in either byte order (the
-// big-endian one emulated here) and with vectors where there are any,
-// against their plain twins: from every start, within a window of a few
-// words (so that a run stays linear in the input), on a copy of the input
-// of its exact size so that a load past the end shows.
+// The reader's byte searches, eight bytes at a time in either byte order
+// (the big-endian one emulated here) and with vectors where there are any,
+// against their plain twins, on a copy of the input of its exact size so
+// that a load past the end shows; and the quick look at each line's
+// keyword against the exact comparison.
 void check_byte_search(std::string_view input) {
   namespace bs = byte_search;
   constexpr auto little = std::endian::little, big = std::endian::big;
-  constexpr ptrdiff_t kWindow = 40;
   const std::unique_ptr<char[]> copy = std::make_unique<char[]>(input.size());
   input.copy(copy.get(), input.size());
-  const char* const end = copy.get() + input.size();
-  const char wanted[] = {'\n', '#', input.empty() ? '=' : input.front()};
-  for (const char* p = copy.get(); p <= end; ++p) {
-    const char* const window = p + std::min(end - p, kWindow);
-    const char* const blanks = bs::plain::skip_blanks(p, window);
-    check(bs::words::skip_blanks<little>(p, window) == blanks && bs::words::skip_blanks<big>(p, window) == blanks &&
-          bs::skip_blanks(p, window) == blanks);
-    const char* const stop = bs::plain::find_keyword_stop(p, window);
-    check(bs::words::find_keyword_stop<little>(p, window) == stop &&
-          bs::words::find_keyword_stop<big>(p, window) == stop && bs::find_keyword_stop(p, window) == stop);
-    for (const char c : wanted) {
-      for (const char* limit : {window, p + (window - p) / 2}) {
-        const char* const found = bs::plain::find_byte(p, limit, c);
-        check(bs::words::find_byte<little>(p, limit, window, c) == found &&
-              bs::words::find_byte<big>(p, limit, window, c) == found && bs::find_byte(p, limit, window, c) == found &&
-              bs::words::find_byte<big>(p, limit, limit, c) == found && bs::find_byte(p, limit, limit, c) == found);
-      }
+  // From a few starts, so that the blocks fall at every alignment.
+  for (size_t from = 0; from < std::min<size_t>(input.size() + 1, 9); ++from) {
+    const size_t n = input.size() - from;
+    const char* const p = copy.get() + from;
+    std::vector<uint64_t> lf(bs::mask_words(n)), nb(bs::mask_words(n));
+    bs::plain::mark_lines(p, n, lf.data(), nb.data());
+    for (auto* const mark : {bs::mark_lines, bs::mark_lines_by_block<bs::words::mark_block<little>>,
+                             bs::mark_lines_by_block<bs::words::mark_block<big>>}) {
+      std::vector<uint64_t> lf2(bs::mask_words(n)), nb2(bs::mask_words(n));
+      mark(p, n, lf2.data(), nb2.data());
+      check(lf2 == lf && nb2 == nb);
     }
+  }
+  for (size_t pos = 0; pos < input.size();) {
+    size_t end = pos;
+    while (end < input.size() && input[end] != '\n') ++end;
+    const std::string_view line = input.substr(pos, end - pos);
+    size_t keyword_end = 0;
+    while (keyword_end < line.size() && !ends_keyword(line[keyword_end])) ++keyword_end;
+    const Keyword exact = keyword_of(line.substr(0, keyword_end));
+    const Keyword guess = keyword_guess(copy.get() + pos, line.size());
+    check(line_keyword(line, guess).keyword == exact && line_keyword(line, guess).end == keyword_end);
+    check(exact == Keyword::other || exact == guess || (guess == Keyword::include && exact == Keyword::identityfile));
+    pos = end + 1;
   }
 }
 
@@ -126,14 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const ReferenceLoad reference = reference_load(files[0], files[1], scratch, kMaxFiles);
-  std::vector<std::string> expected;
-  expected.reserve(kKeywords.size());
-  for (const std::string& keyword : kKeywords) expected.push_back(reference_lookup(reference, alias, keyword));
+  HostSettings expected;
+  for (size_t i = 0; i < kSettings; ++i) expected[i] = reference_lookup(reference, alias, kKeywords[i]);
 
   const ConfigPaths paths{files[0], files[1], scratch};
-  std::vector<std::string> folded;
-  folded.reserve(kKeywords.size());
-  for (const std::string& keyword : kKeywords) folded.push_back(fold_keyword(keyword));
   std::vector<std::string> first_host_lines;
   LoadFailure first_failure;
   bool first = true;
@@ -145,22 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadLimits limits;
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;
-    const Result<std::vector<std::string>> all = resolve_settings(paths, alias, kKeywords, limits);
+    const Result<HostSettings> all = resolve_settings(paths, alias, limits);
     check(all.err.has_value() == reference.failed);
     if (!all.err) check(all.value == expected);
-    // One keyword alone reads the same: one of them for each buffer, in
-    // turn (a pass costs file system calls; three for each buffer were a
-    // third of the run).
-    const size_t i = (size + buffer) % kKeywords.size();
-    const Result<std::vector<std::string>> one = resolve_settings(paths, alias, {kKeywords[i]}, limits);
-    check(one.err.has_value() == reference.failed);
-    if (!one.err) check(one.value.at(0) == expected[i]);
     std::vector<std::string> host_lines;
     LoadFailure failure;
     const Result<FoundSettings> noted =
-        find_settings(paths, alias, folded, limits, {.host_lines = &host_lines, .failure = &failure});
+        find_settings(paths, alias, limits, {.host_lines = &host_lines, .failure = &failure});
     check(noted.err.has_value() == reference.failed);
-    if (!noted.err) check(settled_values(folded, noted.value) == expected);
+    if (!noted.err) check(settled_values(noted.value) == expected);
     if (noted.err) check(!failure.file.empty());
     if (!first)
       check(host_lines == first_host_lines && failure.file == first_failure.file && failure.line == first_failure.line);

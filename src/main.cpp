@@ -54,10 +54,9 @@ int main(int argc, char** argv) {
   }
   const std::string& alias = parsed.args.front();
 
-  const std::string& hostname = lookup_setting(alias, "HostName");
-  const std::string& user = lookup_setting(alias, "User");
-  const std::string& port = lookup_setting(alias, "Port");
-  const std::string& ifile = lookup_setting(alias, "IdentityFile");
+  // A configuration that does not load gives four empty values.
+  const Result<HostSettings> settings = resolve_host(alias);
+  const auto& [hostname, user, port, ifile] = settings.value;
   if (hostname.empty() || user.empty() || ifile.empty()) {
     print_line({"Hostname not found in ~/.ssh_config"});
     return kSettingMissing;

@@ -1,7 +1,6 @@
-// Where the time of a lookup goes: scanning the lines, and the whole pass
-// over a file for the four keywords of a run; and Include lines against a
+// Where the time of a lookup goes: marking the lines, and the whole pass
+// over a file for the four settings of a run; and Include lines against a
 // large directory.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,8 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "host_settings/config_line.h"
+#include <benchmark/benchmark.h>
+
+#include "host_settings/byte_search.h"
 #include "host_settings/config_pass.h"
 #include "sample_config.h"
 
@@ -40,21 +42,19 @@ struct Scratch {
   }
 };
 
-void BM_ScanLines(benchmark::State& state) {
+// Marking the line feeds and the blanks of a buffer, as the reader does
+// after each read.
+void BM_MarkLines(benchmark::State& state) {
   const std::string text = sample_config(static_cast<int>(state.range(0)));
-  Keyword key;
+  std::vector<uint64_t> line_feeds(byte_search::mask_words(text.size())), non_blanks(line_feeds.size());
   for (auto _ : state) {
-    size_t entries = 0;
-    for (size_t pos = 0; pos < text.size();) {
-      const ConfigLine line = scan_config_line(text, pos, true, key);
-      entries += line.entry;
-      pos = line.next;
-    }
-    benchmark::DoNotOptimize(entries);
+    byte_search::mark_lines(text.data(), text.size(), line_feeds.data(), non_blanks.data());
+    benchmark::DoNotOptimize(line_feeds.data());
+    benchmark::DoNotOptimize(non_blanks.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ScanLines)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MarkLines)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The pass of a run: a file whose last section matches, four keywords.
 void BM_FindFourSettings(benchmark::State& state) {
@@ -64,8 +64,8 @@ void BM_FindFourSettings(benchmark::State& state) {
   const ConfigPaths paths{config, scratch.dir + "/none", scratch.dir + "/home"};
   const std::string alias = sample_alias(n);
   for (auto _ : state) {
-    Result<FoundSettings> found = find_settings(paths, alias, {"hostname", "user", "port", "identityfile"});
-    if (found.err || found.value.user[0].empty()) state.SkipWithError("wrong answer");
+    Result<FoundSettings> found = find_settings(paths, alias);
+    if (found.err || found.value.user[kHostName].empty()) state.SkipWithError("wrong answer");
     benchmark::DoNotOptimize(found);
   }
   state.SetComplexityN(n);
@@ -80,7 +80,7 @@ void BM_IncludeLinesOneDirectory(benchmark::State& state) {
   for (int i = 0; i < 4000; ++i) text += "Include big/zz*\n";
   const std::string config = scratch.write("home/.ssh/config", text);
   const ConfigPaths paths{config, scratch.dir + "/none", scratch.dir + "/home"};
-  for (auto _ : state) benchmark::DoNotOptimize(find_settings(paths, "web", {"user"}));
+  for (auto _ : state) benchmark::DoNotOptimize(find_settings(paths, "web"));
 }
 BENCHMARK(BM_IncludeLinesOneDirectory)->Unit(benchmark::kMillisecond);
 

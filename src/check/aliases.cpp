@@ -4,7 +4,7 @@
 
 #include "host_settings/lookup.h"
 
-bool prints_report(const std::vector<std::string>& values) {
+bool prints_report(const HostSettings& values) {
   return !values[kHostName].empty() && !values[kUser].empty() && !values[kIdentityFile].empty();
 }
 
@@ -28,13 +28,13 @@ std::vector<std::string> literal_patterns(const std::vector<std::string>& host_l
 
 Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where) {
   std::vector<std::string> host_lines;
-  // One pass that searches for nothing reads every file and every Host line.
-  Result<FoundSettings> all = find_settings(paths, "", {}, {}, {.host_lines = &host_lines, .failure = where});
+  // One pass reads every file and every Host line, whatever the alias.
+  Result<FoundSettings> all = find_settings(paths, "", {}, {.host_lines = &host_lines, .failure = where});
   if (all.err) return *all.err;
   std::vector<std::string> out;
   for (std::string& alias : literal_patterns(host_lines)) {
-    const Result<FoundSettings> found = find_settings(paths, alias, kRunKeys);
-    if (!found.err && prints_report(settled_values(kRunKeys, found.value))) out.push_back(std::move(alias));
+    const Result<HostSettings> found = resolve_settings(paths, alias);
+    if (!found.err && prints_report(found.value)) out.push_back(std::move(alias));
   }
   return out;
 }

@@ -9,13 +9,9 @@
 #include "common/error.h"
 #include "host_settings/config_pass.h"
 
-// The keywords the tool asks for, folded, in its order, and their indexes.
-inline const std::vector<std::string> kRunKeys = {"hostname", "user", "port", "identityfile"};
-enum RunKey : size_t { kHostName, kUser, kPort, kIdentityFile };
-
-// Whether the tool prints its report with these values (of kRunKeys): host
-// name, user and identity file are not empty.
-bool prints_report(const std::vector<std::string>& values);
+// Whether the tool prints its report with these values: host name, user
+// and identity file are not empty.
+bool prints_report(const HostSettings& values);
 
 // The literal patterns of Host line values, each once, in order: pieces
 // split at spaces, without wildcards ("*", "?") or a leading "!", which

@@ -45,13 +45,13 @@ std::string listed(const std::vector<std::string>& names) {
 
 AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   AliasCheck check;
-  Result<FoundSettings> found = find_settings(paths, alias, kRunKeys, {}, {.failure = &check.failure});
+  Result<FoundSettings> found = find_settings(paths, alias, {}, {.failure = &check.failure});
   if (found.err) {
     check.load_error = std::move(found.err);
     return check;
   }
-  const std::vector<std::string> values = settled_values(kRunKeys, found.value);
-  for (size_t i = 0; i < kRunKeys.size(); ++i) {
+  const HostSettings values = settled_values(found.value);
+  for (size_t i = 0; i < kSettings; ++i) {
     CheckedSetting s{kNames[i], values[i], "", ""};
     if (!found.value.user[i].empty()) {
       s.file = paths.user_file;
@@ -64,7 +64,7 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   }
   if (!check_passes(check)) {
     std::vector<std::string> host_lines;
-    if (!find_settings(paths, alias, {}, {}, {.host_lines = &host_lines}).err) {
+    if (!find_settings(paths, alias, {}, {.host_lines = &host_lines}).err) {
       const std::vector<std::string> names = literal_patterns(host_lines);
       check.named = std::find(names.begin(), names.end(), alias) != names.end();
     }
@@ -74,8 +74,8 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
 
 bool check_passes(const AliasCheck& check) {
   if (check.load_error) return false;
-  std::vector<std::string> values;
-  for (const CheckedSetting& s : check.settings) values.push_back(s.value);
+  HostSettings values;
+  for (size_t i = 0; i < kSettings; ++i) values[i] = check.settings[i].value;
   return prints_report(values);
 }
 
@@ -93,7 +93,7 @@ std::vector<std::string> explain(const AliasCheck& check, std::string_view alias
   std::vector<std::string> missing;
   for (size_t i = 0; i < check.settings.size(); ++i) {
     const CheckedSetting& s = check.settings[i];
-    lines.push_back(setting_line(s, kRunKeys[i]));
+    lines.push_back(setting_line(s, kSettingKeys[i]));
     if (s.value.empty() && i != kPort) missing.push_back(s.keyword);
   }
   const CheckedSetting& host = check.settings[kHostName];

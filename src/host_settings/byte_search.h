@@ -1,12 +1,17 @@
-// Searching bytes eight or sixteen at a time, for the scanner of
-// configuration lines. Loads stay below the bound each function is given.
+// The reader's byte searches, many bytes at a time: where the line feeds
+// and the bytes other than blanks lie in a buffer, as bit masks, and the
+// test of a keyword's first four bytes against a set of words. All of the
+// reader's word-at-a-time and vector code is here.
 //
 // Each search has a plain twin in byte_search::plain, one byte at a time,
 // that gives the same answer for every input; the tests and the fuzz target
 // of the reader compare them. The eight-byte code takes the byte order of
 // its loads as a template parameter, so that the big-endian path runs (and
 // is compared) on little-endian machines too; the reader uses the native
-// order.
+// order. amd64 uses SSE2, which every amd64 machine has. A wider form
+// (AVX2, chosen at run time) is left out: the masks are about a tenth of
+// the reader's instructions (doc/benchmarks.md), so it could not pay for
+// its dispatch and its second twin.
 #pragma once
 
 #include <string.h>
@@ -15,15 +20,21 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace byte_search {
 
 inline constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
 inline constexpr std::endian kNative = std::endian::native;
 static_assert(kNative == std::endian::little || kNative == std::endian::big, "bytes in a word in neither order");
+
+// The masks are words of 64 bits: bit j of word w stands for byte 64 w + j.
+inline constexpr size_t kBlock = 64;
+inline constexpr size_t mask_words(size_t bytes) { return bytes / kBlock + 1; }
 
 // Eight bytes from p; the first is the lowest byte of the word in
 // little-endian order and the highest in big-endian order.
@@ -38,136 +49,188 @@ inline uint64_t load8(const char* p) {
 // The high bit of every byte of x below n (n <= 0x80); exact per byte: each
 // byte is computed with its high bit set, so that no borrow crosses into
 // the next byte. (The classic (x - kOnes) & ~x & kHighs is not: a borrow
-// out of a zero byte flags a 0x01 above it, so only its least significant
-// flag is exact, which is the first byte on little-endian machines only.)
+// out of a zero byte flags a 0x01 above it.)
 inline uint64_t bytes_below(uint64_t x, uint64_t n) { return ~((x | kHighs) - kOnes * n) & ~x & kHighs; }
 inline uint64_t bytes_equal(uint64_t x, unsigned char c) { return bytes_below(x ^ (kOnes * c), 1); }
 
-// The index of the first byte of a load whose mask bits are set; mask != 0.
-template <std::endian order = kNative>
-inline size_t first_byte(uint64_t mask) {
-  if constexpr (order == std::endian::little)
-    return static_cast<size_t>(__builtin_ctzll(mask)) / 8;
-  else
-    return static_cast<size_t>(__builtin_clzll(mask)) / 8;
-}
-
-// The first `bytes` bytes of a load (bytes <= 8).
-template <std::endian order = kNative>
-inline uint64_t first_bytes(size_t bytes) {
-  if (bytes == 0) return 0;
-  if constexpr (order == std::endian::little)
-    return ~uint64_t{0} >> (64 - 8 * bytes);
-  else
-    return ~uint64_t{0} << (64 - 8 * bytes);
-}
-
-inline uint32_t load4(const char* p) {
+// The four bytes at p with 0x20 ORed into each, as a word to compare with
+// lowered4 of a lower-case word: that lowers ASCII letters, and only the
+// two cases of a letter give the lower-case one. Both sides are loaded
+// alike, so the byte order does not matter.
+inline uint32_t lowered4(const char* p) {
   uint32_t x;
   ::memcpy(&x, p, 4);
-  return x;
+  return x | 0x20202020u;
 }
+
+// The lowered4 of a lower-case word, at compile time.
+inline constexpr uint32_t lowered4_of(std::string_view lower) {
+  struct Four {
+    char c[4];
+  };
+  return std::bit_cast<uint32_t>(Four{{lower[0], lower[1], lower[2], lower[3]}}) | 0x20202020u;
+}
+
+// A set of up to eight lowered4 words, each found with one comparison: a
+// multiplication, searched for at compile time (the words' values follow
+// the byte order), puts each in a slot of its own of eight.
+template <size_t N>
+struct WordSet {
+  static_assert(N <= 8);
+  static constexpr uint32_t slot(uint32_t word, uint32_t multiplier) { return (word * multiplier) >> 29; }
+
+  explicit constexpr WordSet(const uint32_t (&words)[N]) {
+    for (multiplier = 1;; multiplier += 2) {
+      for (int& i : index) i = -1;
+      bool distinct = true;
+      for (size_t i = 0; i < N && distinct; ++i) {
+        const uint32_t at = slot(words[i], multiplier);
+        distinct = index[at] < 0;
+        slots[at] = words[i];
+        index[at] = static_cast<int>(i);
+      }
+      if (distinct) return;
+    }
+  }
+
+  // The index of `word` in the words given, or -1. No lowered4 word is 0,
+  // which the empty slots hold.
+  constexpr int find(uint32_t word) const {
+    const uint32_t at = slot(word, multiplier);
+    return slots[at] == word ? index[at] : -1;
+  }
+
+  uint32_t multiplier = 1;
+  uint32_t slots[8] = {};
+  int index[8] = {};
+};
 
 // The plain twins: what each search gives, one byte at a time.
 namespace plain {
 
-inline const char* skip_blanks(const char* p, const char* end) {
-  while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  return p;
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Bits for the n bytes at p: line feeds into line_feeds, bytes other than
+// a space or a tab into non_blanks, mask_words(n) words each; the bits
+// from n on in the last word are clear.
+inline void mark_lines(const char* p, size_t n, uint64_t* line_feeds, uint64_t* non_blanks) {
+  for (size_t w = 0; w < mask_words(n); ++w) line_feeds[w] = non_blanks[w] = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t bit = uint64_t{1} << (i % kBlock);
+    if (p[i] == '\n') line_feeds[i / kBlock] |= bit;
+    if (!is_blank(p[i])) non_blanks[i / kBlock] |= bit;
+  }
 }
 
-inline const char* find_byte(const char* p, const char* limit, char c) {
-  while (p < limit && *p != c) ++p;
-  return p < limit ? p : nullptr;
+// Whether the four bytes at p, with 0x20 ORed into each, are `lower`.
+inline bool lowered4_is(const char* p, const char* lower) {
+  for (size_t i = 0; i < 4; ++i)
+    if (static_cast<char>(p[i] | 0x20) != lower[i]) return false;
+  return true;
 }
 
-inline bool ends_keyword_run(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 0x21 || b == '=' || b >= 0x80;
-}
-
-inline const char* find_keyword_stop(const char* p, const char* end) {
-  while (p < end && !ends_keyword_run(*p)) ++p;
-  return p;
+// WordSet::find, word by word.
+template <size_t N>
+inline int find_word(const uint32_t (&words)[N], uint32_t word) {
+  for (size_t i = 0; i < N; ++i)
+    if (words[i] == word) return static_cast<int>(i);
+  return -1;
 }
 
 }  // namespace plain
 
-// The eight-byte searches in a given byte order, without vectors.
+// The eight-byte form, without vectors, in a given byte order.
 namespace words {
 
+// One bit for each byte of a load, from the byte's high bit (the others
+// clear), the first byte lowest: the multiplication moves the bit of byte
+// i to bit 56 + i, and no two of its terms meet.
 template <std::endian order>
-inline const char* skip_blanks(const char* p, const char* end) {
-  // Indentation is mostly spaces: the first byte that is not one, from a
-  // load in which spaces are zero.
-  while (p + 8 <= end) {
-    const uint64_t others = load8<order>(p) ^ (kOnes * ' ');
-    if (others != 0) {
-      p += first_byte<order>(others);
-      break;
-    }
-    p += 8;
-  }
-  return plain::skip_blanks(p, end);
+inline uint64_t gather(uint64_t highs) {
+  if constexpr (order == std::endian::big) highs = __builtin_bswap64(highs);
+  return ((highs >> 7) * 0x0102040810204080) >> 56;
 }
 
 template <std::endian order>
-inline const char* find_byte(const char* p, const char* limit, const char* readable, char c) {
-  for (; p < limit && p + 8 <= readable; p += 8) {
-    const uint64_t found = bytes_equal(load8<order>(p), static_cast<unsigned char>(c));
-    if (found != 0) return p + first_byte<order>(found) < limit ? p + first_byte<order>(found) : nullptr;
+inline void mark_block(const char* p, uint64_t& line_feeds, uint64_t& non_blanks) {
+  uint64_t lf = 0, others = 0;  // not through the references, which may alias p
+  for (size_t i = 0; i < kBlock / 8; ++i) {
+    const uint64_t x = load8<order>(p + 8 * i);
+    const uint64_t blanks = bytes_equal(x, ' ') | bytes_equal(x, '\t');
+    lf |= gather<order>(bytes_equal(x, '\n')) << (8 * i);
+    others |= gather<order>(~blanks & kHighs) << (8 * i);
   }
-  return plain::find_byte(p, limit, c);
-}
-
-template <std::endian order>
-inline const char* find_keyword_stop(const char* p, const char* end) {
-  for (; p + 8 <= end; p += 8) {
-    const uint64_t x = load8<order>(p);
-    const uint64_t stop = bytes_below(x, 0x21) | bytes_equal(x, '=') | (x & kHighs);
-    if (stop != 0) return p + first_byte<order>(stop);
-  }
-  return plain::find_keyword_stop(p, end);
+  line_feeds = lf;
+  non_blanks = others;
 }
 
 }  // namespace words
 
-// The first byte in [p, end) that is neither a space nor a tab, or end.
-inline const char* skip_blanks(const char* p, const char* end) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: the first that is neither a space nor a tab.
-  while (p + 16 <= end) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
-    const auto others = static_cast<unsigned>(~_mm_movemask_epi8(blank)) & 0xFFFF;
-    if (others != 0) return p + __builtin_ctz(others);
-    p += 16;
-  }
-#endif
-  return words::skip_blanks<kNative>(p, end);
+namespace vectors {
+
+// The line feeds and the blanks of 16 bytes, one bit each.
+inline void mark16(const char* p, unsigned& line_feeds, unsigned& blanks) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  line_feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+  blanks = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')))));
 }
 
-// The first byte c in [p, limit), or null; bytes up to `readable` may be
-// loaded.
-inline const char* find_byte(const char* p, const char* limit, const char* readable, char c) {
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(c);
-  for (; p < limit && p + 16 <= readable; p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)));
-    if (found != 0) return p + __builtin_ctz(found) < limit ? p + __builtin_ctz(found) : nullptr;
-  }
-#endif
-  return words::find_byte<kNative>(p, limit, readable, c);
+inline void mark_block(const char* p, uint64_t& line_feeds, uint64_t& non_blanks) {
+  unsigned lf[4], blanks[4];  // not through the references, which may alias p
+  mark16(p, lf[0], blanks[0]);
+  mark16(p + 16, lf[1], blanks[1]);
+  mark16(p + 32, lf[2], blanks[2]);
+  mark16(p + 48, lf[3], blanks[3]);
+  const auto join = [](const unsigned(&m)[4]) {
+    return uint64_t{m[0]} | uint64_t{m[1]} << 16 | uint64_t{m[2]} << 32 | uint64_t{m[3]} << 48;
+  };
+  line_feeds = join(lf);
+  non_blanks = ~join(blanks);
 }
 
-inline const char* find_line_feed(const char* p, const char* end) { return find_byte(p, end, end, '\n'); }
+}  // namespace vectors
+#endif
 
-// The first byte in [p, end) that ends a run of plain keyword bytes: one
-// below "!", "=", or one above 0x7F (which the keyword's reader looks at
-// byte by byte); or end.
-inline const char* find_keyword_stop(const char* p, const char* end) {
-  return words::find_keyword_stop<kNative>(p, end);
+// mark_lines (see plain::mark_lines) a block of 64 bytes at a time, with
+// `mark_block`; the last bytes are copied into a block of their own, so
+// that no load reaches past p + n.
+template <auto mark_block>
+inline void mark_lines_by_block(const char* p, size_t n, uint64_t* line_feeds, uint64_t* non_blanks) {
+  size_t w = 0;
+  for (; (w + 1) * kBlock <= n; ++w) mark_block(p + w * kBlock, line_feeds[w], non_blanks[w]);
+  char last[kBlock] = {};
+  const size_t rest = n - w * kBlock;
+  ::memcpy(last, p + w * kBlock, rest);
+  mark_block(last, line_feeds[w], non_blanks[w]);
+  const uint64_t kept = rest == 0 ? 0 : ~uint64_t{0} >> (kBlock - rest);
+  line_feeds[w] &= kept;
+  non_blanks[w] &= kept;
+}
+
+inline void mark_lines(const char* p, size_t n, uint64_t* line_feeds, uint64_t* non_blanks) {
+#if defined(__SSE2__)
+  mark_lines_by_block<vectors::mark_block>(p, n, line_feeds, non_blanks);
+#else
+  mark_lines_by_block<words::mark_block<kNative>>(p, n, line_feeds, non_blanks);
+#endif
+}
+
+// Sets the bit of byte `end`, after the bytes mark_lines marked (in the
+// word that holds it, whose bits from `end` on mark_lines left clear): a
+// search of the mask then always ends there, with no test of its bound.
+inline void mark_end(uint64_t* mask, size_t end) { mask[end / kBlock] |= uint64_t{1} << (end % kBlock); }
+
+// The first set bit of `mask` at or after `from`; the mask has a bit set
+// at `from` or after it (see mark_end).
+inline size_t next_bit(const uint64_t* mask, size_t from) {
+  size_t w = from / kBlock;
+  uint64_t bits = mask[w] >> (from % kBlock);
+  if (bits != 0) return from + static_cast<size_t>(std::countr_zero(bits));
+  while ((bits = mask[++w]) == 0) {
+  }
+  return w * kBlock + static_cast<size_t>(std::countr_zero(bits));
 }
 
 }  // namespace byte_search

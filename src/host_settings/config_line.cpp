@@ -8,23 +8,32 @@ namespace {
 
 char ascii_lower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
 
+constexpr std::string_view kNames[] = {"hostname", "user", "port", "identityfile", "host", "include", "match"};
+
 }  // namespace
 
-KeywordTarget::KeywordTarget(std::string_view folded) : text(folded) {
-  short_form = folded.size() <= kShortKeyword && is_ascii(folded);
-  if (!short_form) return;
-  ::memcpy(words, folded.data(), folded.size());
-  std::string letters_of(folded.size(), '\0');
-  for (size_t i = 0; i < folded.size(); ++i)
-    if (folded[i] >= 'a' && folded[i] <= 'z') letters_of[i] = 0x20;
-  ::memcpy(letters, letters_of.data(), letters_of.size());
+Keyword keyword_of(std::string_view keyword) {
+  const std::string folded = fold_keyword(keyword);
+  for (size_t i = 0; i < std::size(kNames); ++i)
+    if (folded == kNames[i]) return static_cast<Keyword>(i);
+  return Keyword::other;
 }
 
-std::string Keyword::folded() const {
-  if (!short_form) return other;
-  std::string out(reinterpret_cast<const char*>(words), size);
-  for (char& c : out) c = ascii_lower(static_cast<unsigned char>(c));
-  return out;
+LineKeyword line_keyword(std::string_view line, Keyword guess) {
+  size_t end = 0;
+  bool ascii = true;
+  for (; end < line.size() && !ends_keyword(line[end]); ++end) ascii &= static_cast<unsigned char>(line[end]) < 0x80;
+  const std::string_view keyword = line.substr(0, end);
+  if (!ascii) return {keyword_of(keyword), end};
+  // An ASCII keyword can only be the one guessed. Folding it keeps its
+  // length, and 0x20 ORed into a byte gives a lower-case letter only from
+  // that letter's two cases.
+  if (guess == Keyword::other) return {Keyword::other, end};
+  const std::string_view name = kNames[static_cast<size_t>(guess)];
+  if (name.size() != keyword.size()) return {Keyword::other, end};
+  for (size_t i = 0; i < name.size(); ++i)
+    if (static_cast<char>(keyword[i] | 0x20) != name[i]) return {Keyword::other, end};
+  return {guess, end};
 }
 
 std::string fold_keyword(std::string_view keyword) {
@@ -51,7 +60,22 @@ std::string fold_keyword(std::string_view keyword) {
   return out;
 }
 
-std::string_view config_value(std::string_view t, const ConfigLine& line) {
-  const std::string_view raw = raw_value(t, line);
+size_t value_start(std::string_view rest) {
+  size_t i = 0;
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+  if (i < rest.size() && rest[i] == '=') {
+    ++i;
+    while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+  }
+  return i;
+}
+
+std::string_view raw_value(std::string_view value) {
+  const void* hash = ::memchr(value.data(), '#', value.size());
+  return hash ? value.substr(0, static_cast<size_t>(static_cast<const char*>(hash) - value.data())) : value;
+}
+
+std::string_view config_value(std::string_view value) {
+  const std::string_view raw = raw_value(value);
   return raw.substr(0, size_without_trailing_white_space(raw));
 }

@@ -2,179 +2,146 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "common/utf8.h"
 #include "host_settings/config_line.h"
 #include "host_settings/host_line.h"
 #include "host_settings/include_files.h"
-#include "host_settings/line_number.h"
 #include "host_settings/line_reader.h"
 
 namespace {
 
 constexpr int kOpen = INT_MAX;
 
-// A key being searched for. `ended` is the level of the outermost open file
-// whose search has ended, kOpen while none has: a setting counts only in a
-// file deeper than none that has ended. A value that is not empty ends the
-// search at level 0, the file being searched; an empty one only in its own
-// file, since an including file searches on after it.
+// The search for one setting. `ended` is the level of the outermost open
+// file whose search has ended, kOpen while none has: a setting counts only
+// in a file deeper than none that has ended. A value that is not empty ends
+// the search at level 0, the file being searched; an empty one only in its
+// own file, since an including file searches on after it.
 struct Search {
-  KeywordTarget key;
   std::string value;
   int ended = kOpen;
 };
 
+// The file open at one level of Include, and its reader, whose buffer the
+// next file at that level reads through.
 struct Frame {
-  ConfigFileHandle file;
+  explicit Frame(size_t buffer_size) : reader(buffer_size) {}
+  LineReader reader;
   int level = 0;
   // Searched: the Include lines that led here stood in sections that apply.
   // A file is read whether or not it is searched.
   bool searched = true;
-  bool applies = true;  // the current section applies to the alias
+  bool applies = true;                 // the current section applies to the alias
   std::vector<IncludedFile> includes;  // of the Include line being read
   size_t next_include = 0;
 };
 
-const KeywordTarget kHost("host"), kInclude("include"), kMatch("match");
-
 struct Pass {
   Pass(const ConfigPaths& p, std::string_view a, const LoadLimits& l, const PassNotes& n)
-      : paths(p), limits(l), notes(n), alias(prepare_alias(a)), buffer(l.buffer_size, l.max_bytes) {
-    frames.reserve(kMaxIncludeLevel + 1);
-  }
-  ~Pass() {
-    for (Frame& frame : frames) close_config_file(frame.file);
-  }
-  Pass(const Pass&) = delete;
-  Pass& operator=(const Pass&) = delete;
+      : paths(p), limits(l), notes(n), alias(prepare_alias(a)), budget{l.max_bytes} {}
 
   MaybeError read_file(const std::string& path);
+  // The values found in the file just read; the searches of the settings
+  // it gave nothing for start again in the next.
+  void collect(HostSettings& answers);
+
+ private:
+  MaybeError open(const std::string& path, const Frame* including, Absent absent);
+  // Out of line: inlined into read_file, its string costs the loop over the
+  // lines more instructions.
+  [[gnu::noinline]] MaybeError include(Frame& frame, std::string_view value);
+  void host(Frame& frame, std::string_view value) const;
+  void setting(const Frame& frame, Setting s, std::string_view value);
+  bool searching(const Frame& frame) const;
+  unsigned settings_wanted(const Frame& frame) const;
+  Error failed(const std::string& file, Error err) const;
+  Error failed(const Frame& frame, Error err) const;
 
   const ConfigPaths& paths;
   const LoadLimits& limits;
   const PassNotes& notes;
   const PreparedAlias alias;
-  std::vector<Search> searches;
-
- private:
-  MaybeError open(const std::string& path, const Frame* including, Absent absent);
-  // Out of line: inlined into read_file, its string costs the loop over the
-  // lines 6% more instructions.
-  [[gnu::noinline]] MaybeError include(Frame& frame, const LineRead& read);
-  void host(Frame& frame, const LineRead& read) const;
-  void setting(const Frame& frame, const LineRead& read);
-  bool searching(const Frame& frame) const;
-  bool collecting(const Frame& frame) const { return frame.applies && searching(frame); }
-  bool wanted(const Frame& frame) const;
-  bool needs_whole(Frame& frame, const LineRead& head) const;
-  MaybeError read_failure() { return std::move(buffer.failure); }
-  Error failed(const std::string& file, Error err) const;
-  Error failed(const Frame& frame, uint64_t at, Error err) const;
-  // Where in the frame's file the next line begins.
-  uint64_t next_line_offset(const Frame& frame) const { return frame.file.read - (buffer.end - buffer.begin); }
-
-  ReadBuffer buffer;
+  std::array<Search, kSettings> searches;
+  ReadBudget budget;
   DirectoryListings listings;
-  std::vector<Frame> frames;
-  uint32_t files = 0;  // opened
-  Keyword key;   // the current line's keyword
+  std::vector<std::unique_ptr<Frame>> frames;  // by level; kept for their buffers
+  size_t depth = 0;                            // the open ones
+  uint32_t files = 0;                          // opened
 };
 
-Error match_error(const Frame& frame) { return operation_error("", frame.file.path, "Match is not supported"); }
+Error match_error(const Frame& frame) { return operation_error("", frame.reader.path(), "Match is not supported"); }
 
 // Notes where the load failed, for a caller that asked: in a top-level file
-// that cannot be opened, or at the line of the frame's file that holds the
-// byte at `at`.
+// that cannot be opened, or at the frame's current line.
 Error Pass::failed(const std::string& file, Error err) const {
   if (notes.failure) *notes.failure = {file, 0};
   return err;
 }
 
-Error Pass::failed(const Frame& frame, uint64_t at, Error err) const {
-  if (notes.failure) *notes.failure = {frame.file.path, line_number_at(frame.file.fd, at)};
+Error Pass::failed(const Frame& frame, Error err) const {
+  if (notes.failure) *notes.failure = {frame.reader.path(), frame.reader.line_number()};
   return err;
 }
 
-// Whether some key is still searched for in the frame.
+// Whether some setting is still searched for in the frame.
 bool Pass::searching(const Frame& frame) const {
   return frame.searched && std::ranges::any_of(searches, [&](const Search& s) { return s.ended > frame.level; });
 }
 
-// Whether the current setting line is one to take a value from.
-bool Pass::wanted(const Frame& frame) const {
-  return frame.searched && frame.applies &&
-         std::ranges::any_of(searches, [&](const Search& s) { return s.ended > frame.level && s.key.is(key); });
+// The settings whose lines count in the frame's current section, as bits.
+unsigned Pass::settings_wanted(const Frame& frame) const {
+  if (!frame.searched || !frame.applies) return 0;
+  unsigned bits = 0;
+  for (size_t s = 0; s < kSettings; ++s)
+    if (searches[s].ended > frame.level) bits |= 1u << s;
+  return bits;
 }
 
 MaybeError Pass::open(const std::string& path, const Frame* including, Absent absent) {
-  Result<ConfigFileHandle> opened = open_config_file(path, buffer, absent);
-  if (opened.err) return opened.err;
-  if (opened.value.fd < 0) return std::nullopt;  // absent, and that is allowed
-  Frame frame;
-  frame.file = std::move(opened.value);
-  if (including) {
-    frame.level = including->level + 1;
-    frame.searched = including->searched && including->applies;
-  }
+  const int level = including ? including->level + 1 : 0;
+  if (frames.size() <= static_cast<size_t>(level)) frames.push_back(std::make_unique<Frame>(limits.buffer_size));
+  Frame& frame = *frames[static_cast<size_t>(level)];
+  if (MaybeError err = frame.reader.open(path, absent, budget)) return err;
+  if (!frame.reader.is_open()) return std::nullopt;  // absent, and that is allowed
   if (++files > limits.max_files) {
-    close_config_file(frame.file);
+    frame.reader.close();
     return Error{"more than " + std::to_string(limits.max_files) + " configuration files"};
   }
-  frames.push_back(std::move(frame));
-  return std::nullopt;
-}
-
-MaybeError Pass::include(Frame& frame, const LineRead& read) {
-  if (frame.level >= kMaxIncludeLevel) return operation_error("", frame.file.path, "Include nested too deeply");
-  // Decoded: a path named without wildcards is taken as it reads.
-  const std::string value = sanitize_utf8(config_value(read.text, read.line));
-  if (MaybeError err = included_files(value, frame.file.path, paths.home, listings, frame.includes)) return err;
+  frame.level = level;
+  frame.searched = including == nullptr || (including->searched && including->applies);
+  frame.applies = true;
+  frame.includes.clear();
   frame.next_include = 0;
-  if (!frame.includes.empty()) set_aside(buffer, frame.file);
+  depth = static_cast<size_t>(level) + 1;
   return std::nullopt;
 }
 
-void Pass::host(Frame& frame, const LineRead& read) const {
-  if (notes.host_lines) notes.host_lines->emplace_back(raw_value(read.text, read.line));
-  // Once nothing is searched for here, no section applies.
-  frame.applies = searching(frame);
-  if (!frame.applies) return;
+MaybeError Pass::include(Frame& frame, std::string_view value) {
+  if (frame.level >= kMaxIncludeLevel) return operation_error("", frame.reader.path(), "Include nested too deeply");
+  // Decoded: a path named without wildcards is taken as it reads.
+  const std::string paths_named = sanitize_utf8(config_value(value));
+  frame.next_include = 0;
+  return included_files(paths_named, frame.reader.path(), paths.home, listings, frame.includes);
+}
+
+void Pass::host(Frame& frame, std::string_view value) const {
   // The patterns keep their trailing white space: only spaces separate.
-  frame.applies = host_patterns_apply(raw_value(read.text, read.line), alias);
+  const std::string_view patterns = raw_value(value);
+  if (notes.host_lines) notes.host_lines->emplace_back(patterns);
+  // Once nothing is searched for here, no section applies.
+  frame.applies = searching(frame) && host_patterns_apply(patterns, alias);
 }
 
-void Pass::setting(const Frame& frame, const LineRead& read) {
-  const std::string_view value = config_value(read.text, read.line);
-  for (Search& s : searches) {
-    if (s.ended <= frame.level || !s.key.is(key)) continue;
-    if (value.empty()) {
-      s.ended = frame.level;
-    } else {
-      s.value = sanitize_utf8(value);
-      s.ended = 0;
-    }
+void Pass::setting(const Frame& frame, Setting s, std::string_view value) {
+  const std::string_view v = config_value(value);
+  if (v.empty()) {
+    searches[s].ended = frame.level;
+  } else {
+    searches[s].value = sanitize_utf8(v);
+    searches[s].ended = 0;
   }
-}
-
-// For a line longer than the buffer: whether it must be read whole, from
-// as much of it as the buffer holds.
-bool Pass::needs_whole(Frame& frame, const LineRead& head) const {
-  const ConfigLine& line = head.line;
-  if (line.comment) return false;
-  if (line.keyword_end == head.text.size()) {
-    // The keyword goes on past the buffer. Folding makes it at most three
-    // times shorter, so beyond that it can be no keyword of interest.
-    size_t longest = kInclude.text.size();
-    for (const Search& s : searches) longest = std::max(longest, s.key.text.size());
-    return line.keyword_end - line.keyword <= 3 * longest;
-  }
-  if (kHost.is(key)) {
-    if (notes.host_lines || searching(frame)) return true;
-    frame.applies = false;
-    return false;
-  }
-  return kInclude.is(key) || kMatch.is(key) || wanted(frame);
 }
 
 MaybeError Pass::read_file(const std::string& path) {
@@ -182,89 +149,56 @@ MaybeError Pass::read_file(const std::string& path) {
   // wildcards may be missing too, or lie below something that is no
   // directory; a file a wildcard found exists, so failing to open it fails.
   if (MaybeError err = open(path, nullptr, Absent::no_such_file)) return failed(path, std::move(*err));
-  LineRead read;
-  while (!frames.empty()) {
-    Frame& frame = frames.back();
+  LineOfInterest line;
+  while (depth > 0) {
+    Frame& frame = *frames[depth - 1];
     if (frame.next_include < frame.includes.size()) {
       const IncludedFile& next = frame.includes[frame.next_include++];
-      // May add a frame, so `frame` is not used after it.
-      // A failure is the Include line's, the last line read before the
-      // frame's bytes were set aside.
+      // A failure is the Include line's, the frame's current line.
       if (MaybeError err = open(next.path, &frame, next.found ? Absent::fails : Absent::nothing_there))
-        return failed(frame, frame.file.read - frame.file.set_aside - 1, std::move(*err));
+        return failed(frame, std::move(*err));
       continue;
     }
-    if (!frame.includes.empty()) {
-      frame.includes.clear();
-      take_back(buffer, frame.file);
+    switch (frame.reader.next(settings_wanted(frame), line)) {
+      case LineReader::failed: return failed(frame, frame.reader.take_failure());
+      case LineReader::end_of_file:
+        frame.reader.close();
+        for (Search& s : searches)
+          if (s.ended == frame.level) s.ended = kOpen;
+        --depth;
+        continue;
+      case LineReader::line: break;
     }
-    // Where no keyword is searched for, only Host, Include and Match lines
-    // do anything.
-    if (!collecting(frame))
-      buffer.begin = skip_plain_lines(std::string_view(buffer.bytes.get(), buffer.end), buffer.begin);
-    LineRead::Status status = next_config_line(buffer, frame.file, key, read);
-    if (status == LineRead::too_long)
-      status = needs_whole(frame, read) ? take_long_line(buffer, frame.file, key, read)
-                                        : skip_long_line(buffer, frame.file);
-    if (status == LineRead::failed) return failed(frame, next_line_offset(frame), read_failure().value_or(Error{}));
-    if (status == LineRead::end_of_file) {
-      close_config_file(frame.file);
-      for (Search& s : searches)
-        if (s.ended == frame.level) s.ended = kOpen;
-      frames.pop_back();
-      continue;
-    }
-    if (!read.line.entry) continue;  // also a long line skipped
-    // Most lines set some other keyword, whose length tells.
-    if (key.size == 4 && kHost.is(key)) {
-      host(frame, read);
-    } else if (key.size == 7 && kInclude.is(key)) {
-      if (MaybeError err = include(frame, read)) return failed(frame, next_line_offset(frame) - 1, std::move(*err));
-    } else if (key.size == 5 && kMatch.is(key)) {
-      return failed(frame, next_line_offset(frame) - 1, match_error(frame));
-    } else if (wanted(frame)) {
-      setting(frame, read);
+    switch (line.keyword) {
+      case Keyword::host: host(frame, line.value); break;
+      case Keyword::include:
+        if (MaybeError err = include(frame, line.value)) return failed(frame, std::move(*err));
+        break;
+      case Keyword::match: return failed(frame, match_error(frame));
+      case Keyword::other: break;
+      default: setting(frame, static_cast<Setting>(line.keyword), line.value);
     }
   }
   return std::nullopt;
 }
 
-// The answers of one top-level file, and the keys still to search for in
-// the next: those it gave nothing for.
-void collect(Pass& pass, std::vector<std::string>& answers, std::vector<size_t>& index) {
-  std::vector<Search> still;
-  std::vector<size_t> still_index;
-  for (size_t i = 0; i < pass.searches.size(); ++i) {
-    Search& s = pass.searches[i];
-    std::string& answer = answers[index[i]];
-    answer = std::move(s.value);  // a value may be as large as the files
-    if (!answer.empty()) continue;
-    s.value.clear();
-    s.ended = kOpen;
-    still.push_back(std::move(s));
-    still_index.push_back(index[i]);
+void Pass::collect(HostSettings& answers) {
+  for (size_t i = 0; i < kSettings; ++i) {
+    answers[i] = std::move(searches[i].value);  // a value may be as large as the files
+    searches[i].value.clear();
+    searches[i].ended = answers[i].empty() ? kOpen : 0;
   }
-  pass.searches = std::move(still);
-  index = std::move(still_index);
 }
 
 }  // namespace
 
-Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias,
-                                    const std::vector<std::string>& keys, const LoadLimits& limits,
+Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits,
                                     const PassNotes& notes) {
   FoundSettings found;
-  found.user.resize(keys.size());
-  found.system.resize(keys.size());
   Pass pass(paths, alias, limits, notes);
-  std::vector<size_t> index;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    pass.searches.push_back({KeywordTarget(keys[i]), "", kOpen});
-    index.push_back(i);
-  }
   if (MaybeError err = pass.read_file(paths.user_file)) return *err;
-  collect(pass, found.user, index);
+  pass.collect(found.user);
   if (MaybeError err = pass.read_file(paths.system_file)) return *err;
-  collect(pass, found.system, index);
+  pass.collect(found.system);
   return found;
 }

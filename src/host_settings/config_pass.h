@@ -1,6 +1,6 @@
 // One pass over the user's and the system's SSH client configuration: every
-// file, the ones they include too, read in order through one buffer, while
-// the values of the keywords asked for are found for one alias.
+// file, the ones they include too, read in order, each through the buffer
+// of its level of Include, while the four settings are found for one alias.
 //
 // A pass reads to the end even once every value is known, since a failure
 // anywhere (a Match line, an Include that fails, a file that cannot be
@@ -8,6 +8,7 @@
 // the system file is read.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,17 +28,22 @@ struct ConfigPaths {
 struct LoadLimits {
   uint64_t max_bytes = uint64_t{1} << 30;  // read from all files together
   uint32_t max_files = 65536;
-  size_t buffer_size = size_t{64} * 1024;  // the read buffer; tests make it tiny
+  size_t buffer_size = size_t{64} * 1024;  // each open file's read buffer; tests make it tiny
 };
 
-// What the user file and the system file each give for the keys, by index,
-// with "" for no value and for an empty one. In a file, the sections that
-// apply to the alias are searched in order: the first setting of the key
+// The settings the tool asks for, by index, and their keywords folded.
+enum Setting : size_t { kHostName, kUser, kPort, kIdentityFile, kSettings };
+inline constexpr std::array<std::string_view, kSettings> kSettingKeys = {"hostname", "user", "port", "identityfile"};
+using HostSettings = std::array<std::string, kSettings>;
+
+// What the user file and the system file each give for the settings, with
+// "" for no value and for an empty one. In a file, the sections that apply
+// to the alias are searched in order: the first setting of the keyword
 // wins, even when empty, but an included file ends the search only with a
-// value that is not empty. The system file is searched only for the keys
-// that the user file gives "" for.
+// value that is not empty. The system file is searched only for the
+// settings that the user file gives "" for.
 struct FoundSettings {
-  std::vector<std::string> user, system;
+  HostSettings user, system;
 };
 
 // Where a load failed: the file, and the line in it whose Match, Include
@@ -58,6 +64,5 @@ struct PassNotes {
   LoadFailure* failure = nullptr;  // set when the load fails
 };
 
-// `keys` are folded (see fold_keyword) and need not be distinct.
-Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias, const std::vector<std::string>& keys,
-                                    const LoadLimits& limits = {}, const PassNotes& notes = {});
+Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits = {},
+                                    const PassNotes& notes = {});

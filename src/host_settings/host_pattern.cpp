@@ -222,6 +222,14 @@ std::optional<bool> match_ascii(std::string_view pattern, std::string_view alias
 }  // namespace
 
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) {
+  // A pattern that ends in a literal byte matches an ASCII alias only if
+  // the alias ends in it: that byte is the alias's last character, and
+  // above 0x7F it is none of an ASCII alias's. This settles most patterns.
+  if (alias.ascii && !pattern.empty() && !is_wildcard(pattern.back()) &&
+      (alias.bytes.empty() || pattern.back() != alias.bytes.back()))
+    return false;
+  // The same bytes decode the same, and each wildcard can match itself.
+  if (pattern == std::string_view(alias.bytes)) return true;
   if (alias.ascii) {
     if (const std::optional<bool> answer = match_ascii(pattern, alias.bytes)) return *answer;
   }

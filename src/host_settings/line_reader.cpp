@@ -6,76 +6,71 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "host_settings/byte_search.h"
+#include "host_settings/line_number.h"
+
 namespace {
 
-Error too_large(const ReadBuffer& buffer, const std::string& path) {
-  return operation_error("read", path, "the configuration is larger than " + std::to_string(buffer.max_bytes) + " bytes");
+using byte_search::next_bit;
+
+// A keyword longer than this many bytes is none of ours: folding makes a
+// keyword at most three times shorter, and the longest is "identityfile".
+constexpr size_t kLongestKeyword = size_t{3} * 12;
+
+Error too_large(const ReadBudget& budget, const std::string& path) {
+  return operation_error("read", path,
+                         "the configuration is larger than " + std::to_string(budget.max_bytes) + " bytes");
 }
 
 // Whether a file that open failed on with err counts as absent.
 bool counts_as_absent(const std::string& path, int err, Absent absent) {
   struct stat st;
   switch (absent) {
-    case Absent::fails:
-      return false;
-    case Absent::no_such_file:
-      return err == ENOENT;
-    case Absent::nothing_there:
-      return ::lstat(path.c_str(), &st) != 0;
+    case Absent::fails: return false;
+    case Absent::no_such_file: return err == ENOENT;
+    case Absent::nothing_there: return ::lstat(path.c_str(), &st) != 0;
   }
   return false;
 }
 
-// Reads more of the file after the unscanned bytes, which move to the
-// start of the buffer first. False, with b.failure set, when reading fails.
-bool fill(ReadBuffer& b, ConfigFileHandle& f) {
-  if (b.begin > 0) {
-    ::memmove(b.bytes.get(), b.bytes.get() + b.begin, b.end - b.begin);
-    b.end -= b.begin;
-    b.begin = 0;
-  }
-  const size_t want = b.capacity - b.end;
-  ssize_t got;
-  do got = ::read(f.fd, b.bytes.get() + b.end, want);
-  while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    b.failure = system_error("read", f.path, errno);
-    return false;
-  }
-  if (got == 0) {
-    f.at_end = true;
-    return true;
-  }
-  b.end += static_cast<size_t>(got);
-  f.read += static_cast<uint64_t>(got);
-  b.bytes_read += static_cast<uint64_t>(got);
-  if (b.bytes_read > b.max_bytes) {
-    b.failure = too_large(b, f.path);
-    return false;
-  }
-  // A short read that reaches the size fstat gave is the end: no further
-  // read is needed to see it. (Files whose size fstat does not know, as in
-  // /proc, give 0 and are read until a read gives nothing.)
-  if (f.size > 0 && f.read >= f.size && static_cast<size_t>(got) < want) f.at_end = true;
-  return true;
+// The keywords whose lines count, as bits by Keyword: the settings asked
+// for, and Host, Include and Match.
+unsigned counted(unsigned settings) {
+  return settings | 1u << static_cast<unsigned>(Keyword::host) | 1u << static_cast<unsigned>(Keyword::include) |
+         1u << static_cast<unsigned>(Keyword::match);
 }
+bool counts(Keyword keyword, unsigned keywords) { return ((keywords >> static_cast<unsigned>(keyword)) & 1) != 0; }
 
-const char* find_line_feed(const ReadBuffer& b) {
-  return static_cast<const char*>(::memchr(b.bytes.get() + b.begin, '\n', b.end - b.begin));
+// The line from its first byte after the blanks to its end, and what
+// follows its keyword.
+LineOfInterest line_of(LineKeyword keyword, std::string_view line) {
+  const std::string_view rest = line.substr(keyword.end);
+  return {keyword.keyword, rest.substr(value_start(rest))};
 }
 
 }  // namespace
 
-ReadBuffer::ReadBuffer(size_t capacity_, uint64_t max_bytes_)
-    : bytes(std::make_unique_for_overwrite<char[]>(capacity_)), capacity(capacity_), max_bytes(max_bytes_) {}
+LineReader::LineReader(size_t buffer_size)
+    : capacity_(buffer_size),
+      bytes_(std::make_unique_for_overwrite<char[]>(buffer_size)),
+      line_feeds_(byte_search::mask_words(buffer_size)),
+      non_blanks_(byte_search::mask_words(buffer_size)) {}
 
-Result<ConfigFileHandle> open_config_file(const std::string& path, const ReadBuffer& buffer, Absent absent) {
-  ConfigFileHandle file;
-  file.path = path;
+MaybeError LineReader::open(const std::string& path, Absent absent, ReadBudget& budget) {
+  close();
+  path_ = path;
+  pos_ = end_ = 0;
+  read_ = 0;
+  at_end_ = false;
+  budget_ = &budget;
+  failure_.reset();
+  line_offset_ = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    if (counts_as_absent(path, err, absent)) return file;
+    if (counts_as_absent(path, err, absent)) return std::nullopt;
     return system_error("open", path, err);
   }
   struct stat st;
@@ -88,80 +83,160 @@ Result<ConfigFileHandle> open_config_file(const std::string& path, const ReadBuf
     err = system_error("read", path, EISDIR);
   else if (!S_ISREG(st.st_mode))
     err = operation_error("read", path, "not a regular file");
-  else if (static_cast<uint64_t>(st.st_size) > buffer.max_bytes - buffer.bytes_read)
-    err = too_large(buffer, path);
+  else if (static_cast<uint64_t>(st.st_size) > budget.max_bytes - budget.read)
+    err = too_large(budget, path);
   if (err) {
     ::close(fd);
-    return *err;
+    return err;
   }
-  file.fd = fd;
-  file.size = static_cast<uint64_t>(st.st_size);
-  return file;
+  fd_ = fd;
+  size_ = static_cast<uint64_t>(st.st_size);
+  // Nothing read yet: the end is at 0.
+  line_feeds_[0] = non_blanks_[0] = 1;
+  return std::nullopt;
 }
 
-void close_config_file(ConfigFileHandle& file) {
-  if (file.fd >= 0) ::close(file.fd);
-  file.fd = -1;
+uint64_t LineReader::line_number() const { return line_number_at(fd_, line_offset_); }
+
+void LineReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
-LineRead::Status next_config_line_after_reading(ReadBuffer& b, ConfigFileHandle& f, Keyword& key,
-                                                LineRead& out) {
+// Reads more of the file after the unscanned bytes, which move to the start
+// of the buffer first, and marks where the lines and blanks lie. False,
+// with the failure kept, when reading fails.
+bool LineReader::fill() {
+  line_offset_ = offset_of(pos_);
+  if (pos_ > 0) {
+    ::memmove(bytes_.get(), bytes_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  const size_t want = capacity_ - end_;
+  ssize_t got;
+  do got = ::read(fd_, bytes_.get() + end_, want);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    failure_ = system_error("read", path_, errno);
+    return false;
+  }
+  if (got == 0) {
+    at_end_ = true;
+  } else {
+    end_ += static_cast<size_t>(got);
+    read_ += static_cast<uint64_t>(got);
+    budget_->read += static_cast<uint64_t>(got);
+    if (budget_->read > budget_->max_bytes) {
+      failure_ = too_large(*budget_, path_);
+      return false;
+    }
+    // A short read that reaches the size fstat gave is the end: no further
+    // read is needed to see it. (Files whose size fstat does not know, as in
+    // /proc, give 0 and are read until a read gives nothing.)
+    if (size_ > 0 && read_ >= size_ && static_cast<size_t>(got) < want) at_end_ = true;
+  }
+  byte_search::mark_lines(bytes_.get(), end_, line_feeds_.data(), non_blanks_.data());
+  byte_search::mark_end(line_feeds_.data(), end_);
+  byte_search::mark_end(non_blanks_.data(), end_);
+  return true;
+}
+
+LineReader::Status LineReader::next(unsigned settings, LineOfInterest& out) {
+  const unsigned keywords = counted(settings);
   for (;;) {
-    if (b.begin < b.end) {
-      if (scan_buffered_line(b, f, key, out)) return LineRead::whole;
-      if (b.begin == 0 && b.end == b.capacity) {
-        // Blanks at the start of a line change nothing: drop them, and the
-        // rest reads as a line of its own.
-        if (out.line.keyword != b.end) return LineRead::too_long;
-        b.begin = b.end;
+    // Locals, which the compiler keeps in registers.
+    const char* const b = bytes_.get();
+    const uint64_t* const line_feeds = line_feeds_.data();
+    const uint64_t* const non_blanks = non_blanks_.data();
+    const size_t end = end_;
+    size_t pos = pos_;
+    for (;;) {
+      const size_t k = next_bit(non_blanks, pos);
+      const size_t lf = next_bit(line_feeds, k);
+      if (lf == end) {
+        if (k == end) pos = end;          // blanks change nothing, however many
+        if (k == end || !at_end_) break;  // else the line goes on past the buffer
       }
-    } else if (f.at_end) {
-      return LineRead::end_of_file;
+      const size_t start = pos;
+      pos = lf < end ? lf + 1 : end;
+      // Most lines are passed over here, from their first four bytes.
+      const Keyword guess = keyword_guess(b + k, lf - k);
+      if (!counts(guess, keywords)) continue;
+      // A carriage return right before the line feed belongs to the line end.
+      const size_t line_end = lf < end && lf > k && b[lf - 1] == '\r' ? lf - 1 : lf;
+      const std::string_view text(b + k, line_end - k);
+      // Four letters and the keyword's end: it is Host.
+      const LineKeyword keyword = guess == Keyword::host ? LineKeyword{guess, 4} : line_keyword(text, guess);
+      if (!counts(keyword.keyword, keywords)) continue;
+      pos_ = pos;
+      line_offset_ = offset_of(start);
+      out = line_of(keyword, text);
+      return Status::line;
     }
-    if (!fill(b, f)) return LineRead::failed;
-  }
-}
-
-LineRead::Status skip_long_line(ReadBuffer& b, ConfigFileHandle& f) {
-  b.begin = b.end;
-  while (!f.at_end) {
-    if (!fill(b, f)) return LineRead::failed;
-    if (const char* lf = find_line_feed(b)) {
-      b.begin = static_cast<size_t>(lf - b.bytes.get()) + 1;
-      break;
+    pos_ = pos;
+    if (at_end_) return Status::end_of_file;
+    if (pos_ == 0 && end_ == capacity_) {
+      if (const std::optional<Status> status = long_line(settings, out)) return *status;
+    } else if (!fill()) {
+      return Status::failed;
     }
-    b.begin = b.end;
   }
-  return LineRead::whole;
 }
 
-LineRead::Status take_long_line(ReadBuffer& b, ConfigFileHandle& f, Keyword& key, LineRead& out) {
-  b.long_line.assign(b.bytes.get() + b.begin, b.end - b.begin);
-  b.begin = b.end;
-  while (!f.at_end) {
-    if (!fill(b, f)) return LineRead::failed;
-    const char* lf = find_line_feed(b);
-    const size_t taken = lf ? static_cast<size_t>(lf - b.bytes.get()) + 1 : b.end;
-    b.long_line.append(b.bytes.get() + b.begin, taken - b.begin);
-    b.begin = taken;
-    if (lf) break;
+// Passes over the bytes up to the next line feed, and over it.
+bool LineReader::skip_rest_of_line() {
+  for (;;) {
+    const size_t lf = next_bit(line_feeds_.data(), pos_);
+    if (lf < end_) {
+      pos_ = lf + 1;
+      return true;
+    }
+    pos_ = end_;
+    if (at_end_) return true;
+    if (!fill()) return false;
   }
-  out.text = b.long_line;
-  out.line = scan_config_line(out.text, 0, true, key);
-  return LineRead::whole;
 }
 
-void set_aside(ReadBuffer& b, ConfigFileHandle& f) {
-  f.set_aside = b.end - b.begin;
-  b.set_aside.append(b.bytes.get() + b.begin, f.set_aside);
-  b.begin = b.end = 0;
-}
-
-void take_back(ReadBuffer& b, ConfigFileHandle& f) {
-  const size_t kept = b.set_aside.size() - f.set_aside;
-  ::memcpy(b.bytes.get(), b.set_aside.data() + kept, f.set_aside);
-  b.set_aside.resize(kept);
-  b.begin = 0;
-  b.end = f.set_aside;
-  f.set_aside = 0;
+// A line that the buffer cannot hold whole; the buffer holds its start,
+// from a byte that is no blank on. Its keyword is read first, into
+// long_line_; a line that cannot matter is passed over (nullopt), and one
+// that can is read whole.
+std::optional<LineReader::Status> LineReader::long_line(unsigned settings, LineOfInterest& out) {
+  const char* const b = bytes_.get();
+  const size_t k = next_bit(non_blanks_.data(), 0);
+  const uint64_t start = offset_of(k);
+  long_line_.assign(b + k, end_ - k);
+  pos_ = end_;
+  // The keyword, or as much of it as can be one of ours.
+  const auto keyword_ends = [&] { return std::ranges::any_of(long_line_, ends_keyword); };
+  while (!keyword_ends() && long_line_.size() <= kLongestKeyword && !at_end_) {
+    if (!fill()) return Status::failed;
+    const size_t take = std::min(next_bit(line_feeds_.data(), 0) + 1, end_);
+    long_line_.append(b, take);
+    pos_ = take;
+  }
+  LineKeyword keyword{Keyword::other, 0};
+  if (keyword_ends() || long_line_.size() <= kLongestKeyword)
+    keyword = line_keyword(long_line_, keyword_guess(long_line_.data(), long_line_.size()));
+  const bool whole = !long_line_.empty() && long_line_.back() == '\n';
+  if (!counts(keyword.keyword, counted(settings))) {
+    if (!whole && !skip_rest_of_line()) return Status::failed;
+    return std::nullopt;
+  }
+  while (long_line_.back() != '\n' && !at_end_) {
+    if (pos_ == end_ && !fill()) return Status::failed;
+    const size_t lf = next_bit(line_feeds_.data(), pos_);
+    const size_t take = lf < end_ ? lf + 1 : end_;
+    long_line_.append(b + pos_, take - pos_);
+    pos_ = take;
+  }
+  std::string_view text = long_line_;
+  if (text.ends_with('\n')) {
+    text.remove_suffix(1);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+  }
+  line_offset_ = start;
+  out = line_of(keyword, text);
+  return Status::line;
 }

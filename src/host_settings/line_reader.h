@@ -1,88 +1,82 @@
-// Reading configuration files a line at a time through one buffer that a
-// whole load shares. A file is read once, in order, and never held whole:
-// lines are scanned where they lie in the buffer. A line longer than the
-// buffer is either skipped or copied out whole, as its reader decides from
-// its beginning. While a file reads the files it includes, the bytes it has
-// read but not scanned wait in `set_aside`.
+// Reading one configuration file a line at a time, through a buffer of its
+// own, and giving only the lines that can change what a pass finds: Host,
+// Include and Match lines, and settings of the keywords asked for. Every
+// other line (blank lines, comments, other keywords) is passed over where
+// it lies in the buffer. A file is read once, in order, and never held
+// whole; only a line longer than the buffer that can matter is copied out.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error.h"
 #include "host_settings/config_line.h"
-
-struct ReadBuffer {
-  ReadBuffer(size_t capacity, uint64_t max_bytes);
-
-  std::unique_ptr<char[]> bytes;  // not zero-filled: only what a read wrote is used
-  size_t capacity;
-  size_t begin = 0, end = 0;  // the current file's bytes not scanned yet
-  std::string set_aside;      // those of the files that include it, outermost first
-  std::string long_line;
-  uint64_t bytes_read = 0;  // by the whole load
-  uint64_t max_bytes;
-  MaybeError failure;  // of the last read, when a step gives `failed`
-};
-
-struct ConfigFileHandle {
-  int fd = -1;
-  std::string path;
-  uint64_t size = 0;  // from fstat
-  uint64_t read = 0;
-  bool at_end = false;
-  size_t set_aside = 0;  // its bytes in ReadBuffer::set_aside
-};
 
 // When a file that cannot be opened counts as no file rather than a
 // failure: never; when open finds nothing by that name (ENOENT); or when
 // nothing at all is there, not even a dangling link (lstat fails too).
 enum class Absent { fails, no_such_file, nothing_there };
 
-// Opens a configuration file: it must be a regular file that fits in what
-// the load may still read. A file that `absent` lets be missing gives a
-// handle that is not open (fd -1).
-Result<ConfigFileHandle> open_config_file(const std::string& path, const ReadBuffer& buffer, Absent absent);
-void close_config_file(ConfigFileHandle& file);
-
-struct LineRead {
-  enum Status { whole, too_long, end_of_file, failed };
-  // For `whole`, the line; for `too_long`, as much as fills the buffer, and
-  // then skip_long_line or take_long_line must follow.
-  ConfigLine line;
-  std::string_view text;  // what the positions in `line` refer to
+// What all the files of a load may read together.
+struct ReadBudget {
+  uint64_t max_bytes;
+  uint64_t read = 0;
 };
 
-// Scans the next line of the file; `key` as scan_config_line gives it.
-// `failed` leaves the error in buffer.failure.
-inline LineRead::Status next_config_line(ReadBuffer& buffer, ConfigFileHandle& file, Keyword& key,
-                                         LineRead& out);
-// Passes over the rest of a line that was too long.
-LineRead::Status skip_long_line(ReadBuffer& buffer, ConfigFileHandle& file);
-// Reads the rest of a line that was too long into buffer.long_line, and
-// scans it whole.
-LineRead::Status take_long_line(ReadBuffer& buffer, ConfigFileHandle& file, Keyword& key, LineRead& out);
+struct LineOfInterest {
+  Keyword keyword;
+  std::string_view value;  // after the keyword and its separator, to the end of the line (comment included)
+};
 
-// Keeps the file's unscanned bytes aside while the buffer reads others.
-void set_aside(ReadBuffer& buffer, ConfigFileHandle& file);
-void take_back(ReadBuffer& buffer, ConfigFileHandle& file);
+class LineReader {
+ public:
+  explicit LineReader(size_t buffer_size);
+  ~LineReader() { close(); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
-// Scans the line at the start of the unscanned bytes, and passes over it
-// when they hold it whole.
-inline bool scan_buffered_line(ReadBuffer& b, const ConfigFileHandle& f, Keyword& key, LineRead& out) {
-  out.text = std::string_view(b.bytes.get(), b.end);
-  out.line = scan_config_line(out.text, b.begin, f.at_end, key);
-  if (out.line.complete) b.begin = out.line.next;
-  return out.line.complete;
-}
+  // Opens a configuration file: it must be a regular file that fits in what
+  // the budget has left. A file that `absent` lets be missing leaves the
+  // reader closed, with no error. The buffer, made with the reader, is kept
+  // from file to file.
+  [[nodiscard]] MaybeError open(const std::string& path, Absent absent, ReadBudget& budget);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
 
-// next_config_line when the buffer does not hold the whole next line.
-LineRead::Status next_config_line_after_reading(ReadBuffer& buffer, ConfigFileHandle& file, Keyword& key,
-                                                LineRead& out);
+  enum Status { line, end_of_file, failed };
+  // The next line that can matter. Settings count only where `settings`
+  // has bit (1 << s) for Setting s; Host, Include and Match lines always do.
+  // `failed` leaves the error for take_failure. The line's text lasts until
+  // the next call.
+  [[nodiscard]] Status next(unsigned settings, LineOfInterest& out);
+  Error take_failure() { return std::move(failure_).value_or(Error{}); }
+  // The number, from 1, of the last line given, or of the line being read
+  // when reading failed; 0 when the file cannot be read again to count.
+  uint64_t line_number() const;
 
-inline LineRead::Status next_config_line(ReadBuffer& b, ConfigFileHandle& f, Keyword& key, LineRead& out) {
-  if (b.begin < b.end && scan_buffered_line(b, f, key, out)) return LineRead::whole;
-  return next_config_line_after_reading(b, f, key, out);
-}
+ private:
+  bool fill();
+  bool skip_rest_of_line();
+  std::optional<Status> long_line(unsigned settings, LineOfInterest& out);
+  uint64_t offset_of(size_t at) const { return read_ - (end_ - at); }
+
+  const size_t capacity_;
+  std::unique_ptr<char[]> bytes_;                  // not zero-filled: only what a read wrote is used
+  std::vector<uint64_t> line_feeds_, non_blanks_;  // over [0, end_), see byte_search.h
+  size_t pos_ = 0, end_ = 0;                       // the bytes not scanned yet
+  std::string long_line_;
+
+  int fd_ = -1;
+  std::string path_;
+  uint64_t size_ = 0;  // from fstat
+  uint64_t read_ = 0;
+  bool at_end_ = false;
+  ReadBudget* budget_ = nullptr;
+  MaybeError failure_;
+  uint64_t line_offset_ = 0;  // where that line begins in the file
+};

@@ -123,10 +123,9 @@ void write_file(const std::string& path, const std::string& content) {
 }
 
 std::string answers(const ConfigPaths& paths, const std::string& alias, size_t buffer) {
-  static const std::vector<std::string> keywords = {"HostName", "User", "Port", "IdentityFile"};
   LoadLimits limits;
   limits.buffer_size = buffer;
-  const Result<std::vector<std::string>> r = resolve_settings(paths, alias, keywords, limits);
+  const Result<HostSettings> r = resolve_settings(paths, alias, limits);
   if (r.err) {
     std::string text = r.err->text;
     for (size_t at; (at = text.find(paths.home)) != std::string::npos;) text.replace(at, paths.home.size(), "@DIR@");

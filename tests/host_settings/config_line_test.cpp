@@ -1,31 +1,50 @@
-// The line scanner: keywords, separators, values, comments and line ends.
+// Configuration lines as the reader gives them: keywords, separators,
+// values, comments and line ends, through buffers of every size; and the
+// quick look at a keyword against the exact comparison.
 #include "host_settings/config_line.h"
+
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "common/utf8.h"
+#include "host_settings/config_pass.h"
+#include "host_settings/line_reader.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-// The entries of a whole text as "key=value", space-separated; a Host
-// line's patterns in brackets as they reach the matcher, so that trailing
-// white space shows.
-std::string scanned(std::string_view text) {
-  std::string out;
-  Keyword key;
-  for (size_t pos = 0; pos < text.size();) {
-    const ConfigLine line = scan_config_line(text, pos, true, key);
-    EXPECT_TRUE(line.complete);
-    EXPECT_GT(line.next, pos);
-    pos = line.next;
-    if (!line.entry) continue;
-    if (!out.empty()) out += ' ';
-    if (key.folded() == "host")
-      out.append("[").append(raw_value(text, line)).append("]");
-    else
-      out.append(key.folded()).append("=").append(sanitize_utf8(config_value(text, line)));
+const char* const kNames[] = {"hostname", "user", "port", "identityfile", "host", "include", "match", "other"};
+
+// The lines of a text that the reader gives, with every setting asked for,
+// as "key=value", space-separated; a Host line's patterns in brackets as
+// they reach the matcher, so that trailing white space shows. The same
+// with every buffer size.
+std::string read_lines(const std::string& text) {
+  test_support::ScratchDir t;
+  t.write("config", text);
+  std::string first;
+  for (const size_t size : {size_t{64} * 1024, size_t{1}, size_t{2}, size_t{7}, size_t{13}}) {
+    LineReader reader(size);
+    ReadBudget budget{uint64_t{1} << 30};
+    EXPECT_FALSE(reader.open(t.path("config"), Absent::fails, budget));
+    std::string out;
+    LineOfInterest line;
+    LineReader::Status status;
+    while ((status = reader.next(0xF, line)) == LineReader::line) {
+      if (!out.empty()) out += ' ';
+      if (line.keyword == Keyword::host)
+        out.append("[").append(raw_value(line.value)).append("]");
+      else
+        out.append(kNames[static_cast<size_t>(line.keyword)])
+            .append("=")
+            .append(sanitize_utf8(config_value(line.value)));
+    }
+    EXPECT_EQ(status, LineReader::end_of_file);
+    if (size == 64 * 1024) first = out;
+    EXPECT_EQ(out, first) << "with a buffer of " << size << " bytes";
   }
-  return out;
+  return first;
 }
 
 struct Row {
@@ -47,8 +66,8 @@ TEST(ConfigLine, Lines) {
       {"no value", "User\n", "user="},
       {"only an equals sign", "User=\n", "user="},
       {"equals sign before CR LF", "User =\r\n", "user="},
-      {"empty keyword", "=value\n", "=value"},
-      {"hash inside a keyword", "Po#rt 22\n", "po#rt=22"},
+      {"empty keyword", "=value\nUser u\n", "user=u"},
+      {"hash inside a keyword", "Po#rt 22\n#Port 1\n", ""},
       {"end-of-line comment", "HostName server1 # the first\n", "hostname=server1"},
       {"comment right after the keyword", "HostName #x\n", "hostname="},
       {"quotes stay", "User \"a b\"\n", "user=\"a b\""},
@@ -64,77 +83,92 @@ TEST(ConfigLine, Lines) {
       {"NUL bytes are ordinary", std::string("User a\0b\n", 9), std::string("user=a\0b", 8)},
       {"invalid UTF-8 reads as U+FFFD", "User \xFF\xC0x\n", "user=\xEF\xBF\xBD\xEF\xBF\xBDx"},
       {"keywords lower-cased", "HOSTNAME a\nhostName b\n", "hostname=a hostname=b"},
-      {"U+0130 and KELVIN SIGN fold to ASCII", "\xC4\xB0\xE2\x84\xAA x\n", "ik=x"},
-      {"other characters keep their case", "\xC3\x89X y\n", "\xC3\x89x=y"},
-      {"an invalid byte in a keyword", "Us\xFFr x\n", "us\xEF\xBF\xBDr=x"},
-      {"a keyword longer than the short form", std::string(40, 'K') + " v\n", std::string(40, 'k') + "=v"},
+      {"U+0130 folds to i",
+       "\xC4\xB0"
+       "dentityF\xC4\xB0le x\n\xC4\xB0nclude y\n",
+       "identityfile=x include=y"},
+      {"other keywords are passed over", "\xC3\x89X y\nUs\xFFr x\nUsers x\n" + std::string(40, 'K') + " v\n", ""},
       {"Host keeps trailing blanks and a tab", "Host a  b \t\nHost c #x\n", "[a  b \t] [c ]"},
       {"Host keeps other trailing white space", "Host web\xC2\xA0\n", "[web\xC2\xA0]"},
       {"Host at the end keeps a lone CR", "Host web\r", "[web\r]"},
       {"Host without patterns", "Host\n", "[]"},
+      {"Match and Include", "match all\nINCLUDE a b\n", "match=all include=a b"},
+      {"long blanks and long lines",
+       std::string(200, ' ') + "User " + std::string(100, 'u') + "\n" + std::string(100, 'x') + "\nPort 1\n",
+       "user=" + std::string(100, 'u') + " port=1"},
   };
-  for (const Row& row : rows) EXPECT_EQ(scanned(row.text), row.expected) << row.name;
+  for (const Row& row : rows) EXPECT_EQ(read_lines(row.text), row.expected) << row.name;
 }
 
-// A line cut short of its line feed is not complete until the text is
-// known to end there; what it holds so far is still described.
-TEST(ConfigLine, IncompleteLines) {
-  Keyword key;
-  ConfigLine line = scan_config_line("  Port 22", 0, false, key);
-  EXPECT_FALSE(line.complete);
-  EXPECT_EQ(line.keyword, 2u);
-  EXPECT_EQ(line.keyword_end, 6u);
-  EXPECT_EQ(key.folded(), "port");
-  line = scan_config_line("  Port 22", 0, true, key);
-  EXPECT_TRUE(line.complete);
-  EXPECT_EQ(line.next, 9u);
-
-  line = scan_config_line("IdentityFi", 0, false, key);
-  EXPECT_FALSE(line.complete);
-  EXPECT_EQ(line.keyword_end, 10u);
-
-  line = scan_config_line("Port 22\r", 0, false, key);
-  EXPECT_FALSE(line.complete) << "a CR at the edge may belong to the line end";
-  line = scan_config_line("# comment", 0, false, key);
-  EXPECT_FALSE(line.complete);
-  EXPECT_TRUE(line.comment);
+// Settings count only where they are asked for; the three keywords that
+// shape the files always do.
+TEST(ConfigLine, SettingsAskedFor) {
+  test_support::ScratchDir t;
+  t.write("config", "HostName h\nUser u\nPort 1\nIdentityFile i\nHost x\nInclude y\nMatch z\n");
+  for (const size_t size : {size_t{64} * 1024, size_t{3}}) {
+    LineReader reader(size);
+    ReadBudget budget{uint64_t{1} << 30};
+    ASSERT_FALSE(reader.open(t.path("config"), Absent::fails, budget));
+    std::vector<Keyword> seen;
+    LineOfInterest line;
+    while (reader.next(1u << kUser | 1u << kIdentityFile, line) == LineReader::line) seen.push_back(line.keyword);
+    EXPECT_EQ(seen, (std::vector<Keyword>{Keyword::user, Keyword::identityfile, Keyword::host, Keyword::include,
+                                          Keyword::match}));
+  }
 }
 
-// Keywords compared as the pass compares them, short and long, in ASCII
-// and not.
-TEST(ConfigLine, KeywordTargets) {
-  struct KeywordRow {
-    std::string line, target;
-    bool is;
-  };
-  const std::string long_key(40, 'k');
-  const KeywordRow rows[] = {
-      {"Host x", "host", true},
-      {"HOSTS x", "host", false},
-      {"Hos x", "host", false},
-      {"HostName x", "hostname", true},
-      {"hostnamE=x", "hostname", true},
-      {"HostNamf x", "hostname", false},
-      {"IdentityFile x", "identityfile", true},
-      {"IdentityFilf x", "identityfile", false},
-      {"\xC4\xB0" "dentityFile x", "identityfile", true},
-      {"PreferredAuthentications x", "preferredauthentications", true},
-      {"PreferredAuthenticationt x", "preferredauthentications", false},
-      {long_key + " x", long_key, true},
-      {long_key + "K x", long_key, false},
-      {"\xC3\x89t\xC3\xA9 x", "\xC3\x89t\xC3\xA9", true},
-      {"\xFF x", "\xEF\xBF\xBD", true},
-      {"x\x01y z", "x\x01y", true},  // control characters belong to the keyword
-      {" = x", "", true},
-  };
-  Keyword key;
-  for (const KeywordRow& row : rows) {
-    for (const std::string& padding : {std::string(), std::string(" \n") + std::string(40, '#')}) {
-      const std::string text = row.line + padding;  // short of eight bytes after the keyword, and not
-      const ConfigLine line = scan_config_line(text, 0, true, key);
-      EXPECT_TRUE(line.entry) << row.line;
-      EXPECT_EQ(KeywordTarget(row.target).is(key), row.is) << row.line << " against " << row.target;
-    }
+// The quick look and the fast comparison against the plain one: a line's
+// keyword is what keyword_of says, and the guess from its first four bytes
+// never rules out the keyword it is.
+TEST(ConfigLine, KeywordGuessAndComparison) {
+  const std::string names[] = {"HostName", "User", "Port", "IdentityFile", "Host", "Include", "Match"};
+  std::vector<std::string> lines = {"Hos x",
+                                    "HOSTS x",
+                                    "Hostnam",
+                                    "hostnamE=x",
+                                    "HostNamf x",
+                                    "IdentityFilf x",
+                                    "\xC4\xB0"
+                                    "dentityFile x",
+                                    "\xC4\xB1"
+                                    "dentityFile x",
+                                    "\xE2\x84\xAA"
+                                    "ey x",
+                                    "Us\xC4\xB0r x",
+                                    "Matc",
+                                    "Incl\xC4\xB0"
+                                    "de",
+                                    "#Host",
+                                    "\rHost",
+                                    "=User",
+                                    "\xC4\xB0nclud\xC4\xB0",
+                                    "\xC4\xB0"};
+  for (const std::string& name : names) {
+    lines.push_back(name);
+    lines.push_back(name + "\tx");
+    lines.push_back(name + "=x");
+    lines.push_back(name + "x y");
+  }
+  // Random lines of the bytes that matter: letters of the keywords in both
+  // cases, the bytes one bit away from them, separators and U+0130.
+  std::mt19937 random(20);
+  const std::string bytes = "hHoOsStTnNaAmMeEuUrRpPiIdDyYfFlLcC@`xX \t=\r\xC4\xB0\xB1\x80";
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = names[random() % 7].substr(0, random() % 13);
+    for (size_t n = random() % 4; n > 0; --n)
+      line.insert(random() % (line.size() + 1), 1, bytes[random() % bytes.size()]);
+    lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    size_t end = 0;
+    while (end < line.size() && !ends_keyword(line[end])) ++end;
+    const Keyword exact = keyword_of(line.substr(0, end));
+    const Keyword guess = keyword_guess(line.data(), line.size());
+    EXPECT_EQ(line_keyword(line, guess).keyword, exact) << line;
+    EXPECT_EQ(line_keyword(line, guess).end, end) << line;
+    EXPECT_TRUE(exact == Keyword::other || exact == guess ||
+                (guess == Keyword::include && exact == Keyword::identityfile))
+        << line;
   }
 }
 
@@ -142,6 +176,7 @@ TEST(ConfigLine, FoldKeyword) {
   EXPECT_EQ(fold_keyword("IdentityFile"), "identityfile");
   EXPECT_EQ(fold_keyword("\xE2\x84\xAA"), "k");
   EXPECT_EQ(fold_keyword("\xC4\xB0nclude"), "include");
+  EXPECT_EQ(fold_keyword("\xC4\xB1nclude"), "\xC4\xB1nclude");
   EXPECT_EQ(fold_keyword("\xC3\x9F"), "\xC3\x9F");
   EXPECT_EQ(fold_keyword("\xE2\x84"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }

@@ -24,76 +24,87 @@ struct Pass : ::testing::Test {
   // The user file is <root>/home/.ssh/config, the system file <root>/etc/ssh_config.
   ConfigPaths paths() const { return {t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}; }
 
-  // "user: a,b system: c,d" (each file's answer for each key), or
-  // "failed"; the same with every buffer size.
-  std::string found(const std::string& alias, const std::vector<std::string>& keys, LoadLimits limits = {}) const {
+  // "user: h,u,p,i system: h,u,p,i" (each file's answer for HostName, User,
+  // Port and IdentityFile), or "failed"; the same with every buffer size.
+  std::string found(const std::string& alias, LoadLimits limits = {}) const {
     std::string first;
     for (const size_t size : kBufferSizes) {
       limits.buffer_size = size;
-      const Result<FoundSettings> pass = find_settings(paths(), alias, keys, limits);
+      const Result<FoundSettings> pass = find_settings(paths(), alias, limits);
       const FoundSettings& f = pass.value;
       std::string out = "failed";
       if (!pass.err) {
         out = "user:";
-        for (size_t i = 0; i < keys.size(); ++i) out += (i ? "," : " ") + f.user[i];
+        for (size_t i = 0; i < kSettings; ++i) out += (i ? "," : " ") + f.user[i];
         out += " system:";
-        for (size_t i = 0; i < keys.size(); ++i) out += (i ? "," : " ") + f.system[i];
+        for (size_t i = 0; i < kSettings; ++i) out += (i ? "," : " ") + f.system[i];
       }
       if (size == kBufferSizes[0]) first = out;
       EXPECT_EQ(out, first) << "with a buffer of " << size << " bytes";
     }
     return first;
   }
-  // The user file's answer for one key.
-  std::string user_value(const std::string& text, const std::string& alias, const std::string& key) {
+  // The user file's answer for one setting.
+  std::string user_value(const std::string& text, const std::string& alias, Setting setting) {
     t.write("home/.ssh/config", text);
-    const std::string out = found(alias, {key});
-    return out == "failed" ? out : out.substr(6, out.find(" system:") - 6);
+    const std::string out = found(alias);
+    if (out == "failed") return out;
+    std::string value;
+    size_t pos = 6;
+    for (size_t i = 0; i <= setting; ++i) {
+      const size_t end = out.find(i + 1 < kSettings ? "," : " system:", pos);
+      value = out.substr(pos, end - pos);
+      pos = end + 1;
+    }
+    return value;
   }
-  bool fails(LoadLimits limits = {}) const { return found("web", {"user"}, limits) == "failed"; }
+  bool fails(LoadLimits limits = {}) const { return found("web", limits) == "failed"; }
+  std::string user_of(const Result<FoundSettings>& pass) const { return pass.value.user[kUser]; }
 };
 
 TEST_F(Pass, SectionOrder) {
   struct Row {
     const char* name;
-    std::string text, alias, key, expected;
+    std::string text, alias;
+    Setting setting;
+    std::string expected;
   };
   const Row rows[] = {
-      {"implicit section comes first", "HostName a\nHost web\nHostName b\n", "web", "hostname", "a"},
+      {"implicit section comes first", "HostName a\nHost web\nHostName b\n", "web", kHostName, "a"},
       {"first applying section wins", "Host db\nHostName d\nHost web\nHostName w\nHost *\nHostName s\n", "web",
-       "hostname", "w"},
-      {"first setting in a section wins", "Host web\nPort 1\nPort 2\n", "web", "port", "1"},
-      {"negated pattern excludes", "Host * !db\nUser a\nHost *\nUser b\n", "db", "user", "b"},
-      {"negated pattern, other alias", "Host * !db\nUser a\n", "web", "user", "a"},
-      {"only negated patterns apply to none", "Host !db\nUser a\n", "web", "user", ""},
-      {"empty value ends the search", "Host web\nUser\nHost *\nUser b\n", "web", "user", ""},
-      {"keyword in any case", "HOSTNAME x\n", "a", "hostname", "x"},
+       kHostName, "w"},
+      {"first setting in a section wins", "Host web\nPort 1\nPort 2\n", "web", kPort, "1"},
+      {"negated pattern excludes", "Host * !db\nUser a\nHost *\nUser b\n", "db", kUser, "b"},
+      {"negated pattern, other alias", "Host * !db\nUser a\n", "web", kUser, "a"},
+      {"only negated patterns apply to none", "Host !db\nUser a\n", "web", kUser, ""},
+      {"empty value ends the search", "Host web\nUser\nHost *\nUser b\n", "web", kUser, ""},
+      {"keyword in any case", "HOSTNAME x\n", "a", kHostName, "x"},
       {"keyword with U+0130",
        "\xC4\xB0"
        "dentityFile k\n",
-       "a", "identityfile", "k"},
-      {"no setting", "Host web\nUser u\n", "db", "user", ""},
-      {"Host without patterns applies to none", "Host\nUser u\n", "", "user", ""},
-      {"case-sensitive alias", "Host Prod\nUser u\n", "prod", "user", ""},
-      {"question mark: zero or one", "Host web?\nUser u\n", "web", "user", "u"},
-      {"question mark: not two", "Host web?\nUser u\n", "web12", "user", ""},
-      {"a file ending in a Host line", "User u\nHost x", "x", "user", "u"},
-      {"a Host line whose CR ends the file", "Host x\r", "x", "user", ""},
-      {"patterns outside ASCII", "Host h\xC3\xA9* \xFF\nUser u\n", "h\xC3\xA9llo", "user", "u"},
-      {"an invalid byte in the alias is U+FFFD", "Host \xEF\xBF\xBD\nUser u\n", "\xFE", "user", "u"},
-      {"value outside ASCII, invalid byte replaced", "User \xC3\xA9\xFFz\xE3\x80\x80\n", "a", "user",
+       "a", kIdentityFile, "k"},
+      {"no setting", "Host web\nUser u\n", "db", kUser, ""},
+      {"Host without patterns applies to none", "Host\nUser u\n", "", kUser, ""},
+      {"case-sensitive alias", "Host Prod\nUser u\n", "prod", kUser, ""},
+      {"question mark: zero or one", "Host web?\nUser u\n", "web", kUser, "u"},
+      {"question mark: not two", "Host web?\nUser u\n", "web12", kUser, ""},
+      {"a file ending in a Host line", "User u\nHost x", "x", kUser, "u"},
+      {"a Host line whose CR ends the file", "Host x\r", "x", kUser, ""},
+      {"patterns outside ASCII", "Host h\xC3\xA9* \xFF\nUser u\n", "h\xC3\xA9llo", kUser, "u"},
+      {"an invalid byte in the alias is U+FFFD", "Host \xEF\xBF\xBD\nUser u\n", "\xFE", kUser, "u"},
+      {"value outside ASCII, invalid byte replaced", "User \xC3\xA9\xFFz\xE3\x80\x80\n", "a", kUser,
        "\xC3\xA9\xEF\xBF\xBDz"},
-      {"CR LF", "Host web\r\nUser u\r\n", "web", "user", "u"},
+      {"CR LF", "Host web\r\nUser u\r\n", "web", kUser, "u"},
   };
-  for (const Row& row : rows) EXPECT_EQ(user_value(row.text, row.alias, row.key), row.expected) << row.name;
+  for (const Row& row : rows) EXPECT_EQ(user_value(row.text, row.alias, row.setting), row.expected) << row.name;
 }
 
 TEST_F(Pass, FourKeysInOnePass) {
   t.write("home/.ssh/config", "Host web\n  HostName h\n  User\nHost *\n  User later\n  Port 7\n");
   t.write("etc/ssh_config", "User sys\nPort 8\nIdentityFile /k\nHostName no\n");
-  EXPECT_EQ(found("web", {"hostname", "user", "port", "identityfile"}), "user: h,,7, system: ,sys,,/k")
-      << "the system file answers only the keys the user file leaves empty";
-  EXPECT_EQ(found("db", {"hostname", "user"}), "user: ,later system: no,");
+  EXPECT_EQ(found("web"), "user: h,,7, system: ,sys,,/k")
+      << "the system file answers only the settings the user file leaves empty";
+  EXPECT_EQ(found("db"), "user: ,later,7, system: no,,,/k");
 }
 
 TEST_F(Pass, Inclusions) {
@@ -101,34 +112,34 @@ TEST_F(Pass, Inclusions) {
   t.write("home/.ssh/a", "User\n");
   t.write("home/.ssh/b", "Host other\nUser no\n");
   t.write("home/.ssh/c", "User inc\n");
-  EXPECT_EQ(user_value("Include a b c\nUser after\n", "web", "user"), "inc");
-  EXPECT_EQ(user_value("Include a\nUser after\n", "web", "user"), "after");
+  EXPECT_EQ(user_value("Include a b c\nUser after\n", "web", kUser), "inc");
+  EXPECT_EQ(user_value("Include a\nUser after\n", "web", kUser), "after");
   // An empty value found in an included file ends that file's search only.
   t.write("home/.ssh/d", "User\nUser no\n");
-  EXPECT_EQ(user_value("Include d c\n", "web", "user"), "inc");
+  EXPECT_EQ(user_value("Include d c\n", "web", kUser), "inc");
   // Sections stay in their file: after the Include, the including file's
   // section goes on.
   t.write("home/.ssh/e", "Host db\nPort 9\n");
-  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "web", "user"), "w");
-  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "web", "port"), "");
-  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "db", "port"), "")
+  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "web", kUser), "w");
+  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "web", kPort), "");
+  EXPECT_EQ(user_value("Host web\nInclude e\nUser w\n", "db", kPort), "")
       << "the including section does not apply to db";
   // An inclusion in a section that does not apply is not searched, but read.
-  EXPECT_EQ(user_value("Host db\nInclude c\n", "web", "user"), "");
+  EXPECT_EQ(user_value("Host db\nInclude c\n", "web", kUser), "");
   t.write("home/.ssh/m", "Host x\nMatch all\n");
-  EXPECT_EQ(user_value("Host db\nInclude m\nUser u\n", "web", "user"), "failed");
+  EXPECT_EQ(user_value("Host db\nInclude m\nUser u\n", "web", kUser), "failed");
   // Nested: the value comes up through every level.
   t.write("home/.ssh/n1", "Host *\nInclude n2\nUser n1\n");
   t.write("home/.ssh/n2", "User\nInclude c\n");
-  EXPECT_EQ(user_value("Include n1\nUser top\n", "web", "user"), "n1");
+  EXPECT_EQ(user_value("Include n1\nUser top\n", "web", kUser), "n1");
 }
 
 TEST_F(Pass, MissingFilesContributeNothing) {
-  EXPECT_EQ(found("web", {"user"}), "user:  system: ");
+  EXPECT_EQ(found("web"), "user: ,,, system: ,,,");
   t.write("home/.ssh/config", "Include none*\nInclude not/there\nUser u\n");
-  EXPECT_EQ(found("web", {"user"}), "user: u system: ");
+  EXPECT_EQ(found("web"), "user: ,u,, system: ,,,");
   // A missing directory on the path is the same.
-  EXPECT_FALSE(find_settings({t.path("no/such/config"), t.path("nor/this"), t.path("home")}, "web", {"user"}).err);
+  EXPECT_FALSE(find_settings({t.path("no/such/config"), t.path("nor/this"), t.path("home")}, "web").err);
 }
 
 TEST_F(Pass, UnreadableFilesFail) {
@@ -137,9 +148,9 @@ TEST_F(Pass, UnreadableFilesFail) {
   ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0644), 0);
   for (const std::string& user :
        {t.mkdir("home/.ssh/config"), t.path("plain/config"), t.path("fifo"), std::string("/dev/zero")}) {
-    EXPECT_TRUE(find_settings({user, t.path("etc/ssh_config"), t.path("home")}, "web", {"user"}).err) << user;
+    EXPECT_TRUE(find_settings({user, t.path("etc/ssh_config"), t.path("home")}, "web").err) << user;
   }
-  EXPECT_TRUE(find_settings({t.path("none"), t.path("fifo"), t.path("home")}, "web", {"user"}).err);
+  EXPECT_TRUE(find_settings({t.path("none"), t.path("fifo"), t.path("home")}, "web").err);
 }
 
 TEST_F(Pass, PermissionDenied) {
@@ -170,11 +181,11 @@ TEST_F(Pass, IncludesInOrderWithoutRepeats) {
   t.write("abs", "Include none*\nUser abs\n");  // relative to <home>/.ssh, matching nothing
   t.write("home/.ssh/config",
           "Include conf.d/*.conf  " + t.path("abs") + " conf.d/a.conf\nHost x\nInclude conf.d/a.conf\n");
-  EXPECT_EQ(found("web", {"hostname", "user"}), "user: b,abs system: ,");
+  EXPECT_EQ(found("web"), "user: b,abs,, system: ,,,");
   // Five files: the repeated path on the first line is read once, the
   // second line reads its file again.
-  EXPECT_NE(found("web", {"user"}, {.max_files = 5}), "failed");
-  EXPECT_EQ(found("web", {"user"}, {.max_files = 4}), "failed");
+  EXPECT_NE(found("web", {.max_files = 5}), "failed");
+  EXPECT_EQ(found("web", {.max_files = 4}), "failed");
 }
 
 TEST_F(Pass, IncludeFailuresFailTheLoad) {
@@ -211,9 +222,9 @@ TEST_F(Pass, IncludeFailuresFailTheLoad) {
 TEST_F(Pass, IncludePathsAreDecoded) {
   t.write("home/.ssh/\xEF\xBF\xBD", "User decoded\n");
   t.write("home/.ssh/\xFF", "User raw\n");
-  EXPECT_EQ(user_value("Include \xFF\n", "web", "user"), "decoded");
-  EXPECT_EQ(user_value("Include \xFE*\n", "web", "user"), "decoded");
-  EXPECT_EQ(user_value("Include ?\n", "web", "user"), "decoded") << "in byte order, EF before FF";
+  EXPECT_EQ(user_value("Include \xFF\n", "web", kUser), "decoded");
+  EXPECT_EQ(user_value("Include \xFE*\n", "web", kUser), "decoded");
+  EXPECT_EQ(user_value("Include ?\n", "web", kUser), "decoded") << "in byte order, EF before FF";
 }
 
 TEST_F(Pass, NestingFiveLevels) {
@@ -221,7 +232,7 @@ TEST_F(Pass, NestingFiveLevels) {
   for (int level = 1; level <= 5; ++level)
     t.write("home/.ssh/l" + std::to_string(level),
             level < 5 ? "Include l" + std::to_string(level + 1) + "\n" : "User deep\n");
-  EXPECT_EQ(found("web", {"user"}), "user: deep system: ");
+  EXPECT_EQ(found("web"), "user: ,deep,, system: ,,,");
   // An Include at level 5 fails, even one that names nothing.
   t.write("home/.ssh/l5", "Include nothing-here*\n");
   EXPECT_TRUE(fails());
@@ -236,7 +247,7 @@ TEST_F(Pass, Bounds) {
       t.write("home/.ssh/d" + std::to_string(level) + "/" + std::to_string(i),
               level < 5 ? "Include d" + std::to_string(level + 1) + "/*\n" : "");
   t.write("home/.ssh/config", "Include d1/*\n");
-  EXPECT_TRUE(find_settings(paths(), "web", {"user"}).err);
+  EXPECT_TRUE(find_settings(paths(), "web").err);
   EXPECT_TRUE(fails({.max_files = 1000}));
 
   // Bytes read, whatever they hold; the system file counts with the user file.
@@ -252,7 +263,7 @@ TEST_F(Pass, CommentsCostNothingButTheirBytes) {
   std::string comments;
   for (int i = 0; i < 200000; ++i) comments += "#\n\n";
   t.write("home/.ssh/config", comments + "User u\n");
-  EXPECT_EQ(find_settings(paths(), "web", {"user"}).value.user[0], "u");
+  EXPECT_EQ(user_of(find_settings(paths(), "web")), "u");
 }
 
 TEST_F(Pass, LinesLongerThanTheBuffer) {
@@ -281,17 +292,17 @@ TEST_F(Pass, LinesLongerThanTheBuffer) {
   for (const Row& row : rows) {
     t.write("home/.ssh/config", row.text);
     for (const size_t size : {size_t{64 * 1024}, size_t{7}}) {
-      const Result<FoundSettings> pass = find_settings(paths(), "web", {"user"}, {.buffer_size = size});
+      const Result<FoundSettings> pass = find_settings(paths(), "web", {.buffer_size = size});
       ASSERT_FALSE(pass.err) << row.name;
-      const FoundSettings& f = pass.value;
-      EXPECT_TRUE(f.user[0] == row.expected) << row.name << ", buffer " << size << ": " << f.user[0].size() << " bytes";
+      const std::string& user = pass.value.user[kUser];
+      EXPECT_TRUE(user == row.expected) << row.name << ", buffer " << size << ": " << user.size() << " bytes";
     }
   }
   t.write("home/.ssh/config", "Match " + big + "\n");
-  EXPECT_TRUE(find_settings(paths(), "web", {"user"}).err);
+  EXPECT_TRUE(find_settings(paths(), "web").err);
   t.write("home/.ssh/a", "User inc\n");
   t.write("home/.ssh/config", "Include " + std::string(100 * 1024, ' ') + "a\nUser no\n");
-  EXPECT_EQ(find_settings(paths(), "web", {"user"}).value.user[0], "inc");
+  EXPECT_EQ(user_of(find_settings(paths(), "web")), "inc");
 }
 
 // Lines that straddle buffer edges at every position: the buffer sizes of
@@ -304,9 +315,9 @@ TEST_F(Pass, BufferEdges) {
   t.write("home/.ssh/config",
           "# comment \xC3\xA9\r\n\r\n  \t\r\nHost a b\t\r\n  User no\r\nHost \xC3\xA9t\xC3\xA9 !x\r\n"
           "  Include inc\r\n  HostName=h\xC3\xA9\r\n  \xE2\x84\xAA"
-          "eyword =  k # c\r\n  PORT\t\t22\r\n");
-  EXPECT_EQ(found("\xC3\xA9t\xC3\xA9", {"user", "hostname", "keyword", "port"}),
-            "user: \xE2\x80\x8Bu\xE2\x80\x8B,h\xC3\xA9,k,22 system: ,,,");
+          "ey x\r\n  \xC4\xB0"
+          "dentityFile =  k # c\r\n  PORT\t\t22\r\n");
+  EXPECT_EQ(found("\xC3\xA9t\xC3\xA9"), "user: h\xC3\xA9,\xE2\x80\x8Bu\xE2\x80\x8B,22,k system: ,,,");
 }
 
 }  // namespace
@@ -352,7 +363,7 @@ TEST_F(Pass, NotesWhereTheLoadFails) {
       LoadFailure where;
       std::vector<std::string> host_lines;
       const Result<FoundSettings> pass =
-          find_settings(paths(), "a", {"user"}, {.buffer_size = size}, {.host_lines = &host_lines, .failure = &where});
+          find_settings(paths(), "a", {.buffer_size = size}, {.host_lines = &host_lines, .failure = &where});
       EXPECT_TRUE(pass.err) << row.name;
       EXPECT_EQ(where.file, t.path("home/.ssh/" + row.file)) << row.name << ", buffer " << size;
       EXPECT_EQ(where.line, row.line) << row.name << ", buffer " << size;
@@ -363,21 +374,21 @@ TEST_F(Pass, NotesWhereTheLoadFails) {
   test_support::remove_tree(t.path("home"));
   t.write("home/.ssh/config", "Host a\nUser u\n");
   LoadFailure where;
-  EXPECT_FALSE(find_settings(paths(), "a", {"user"}, {}, {.failure = &where}).err);
+  EXPECT_FALSE(find_settings(paths(), "a", {}, {.failure = &where}).err);
   EXPECT_EQ(where.file, "");
 }
 
 TEST_F(Pass, NotesEveryHostLine) {
   const std::string big(100, 'x');
-  t.write("home/.ssh/config", "Host a b\t\r\nInclude i\nhost=" + big + " # c\nUser u\nHost\n");
+  const std::string lines = "Host a b\t\r\nInclude i\nhost=" + big + " # c\nUser u\nHost\n";
   t.write("home/.ssh/i", "Host *.x !y\n");
   t.write("etc/ssh_config", "HOST sys\n");
-  for (const size_t size : kBufferSizes) {
-    std::vector<std::string> host_lines;
-    // With no key searched for, and with a key whose value is found early.
-    for (const std::vector<std::string>& keys : {std::vector<std::string>{}, std::vector<std::string>{"user"}}) {
-      host_lines.clear();
-      ASSERT_FALSE(find_settings(paths(), "a", keys, {.buffer_size = size}, {.host_lines = &host_lines}).err);
+  // While settings are searched for, and once every one is found.
+  for (const std::string& before : {std::string(), std::string("HostName h\nUser u\nPort 1\nIdentityFile i\n")}) {
+    t.write("home/.ssh/config", before + lines);
+    for (const size_t size : kBufferSizes) {
+      std::vector<std::string> host_lines;
+      ASSERT_FALSE(find_settings(paths(), "a", {.buffer_size = size}, {.host_lines = &host_lines}).err);
       EXPECT_EQ(host_lines, (std::vector<std::string>{"a b\t", "*.x !y", big + " ", "", "sys"})) << "buffer " << size;
     }
   }

@@ -13,34 +13,34 @@ TEST(ResolveSettings, UserThenSystemThenDefault) {
   struct Row {
     const char* name;
     std::optional<std::string> user, system;
-    std::string keyword, expected;
+    Setting setting;
+    std::string expected;
   };
   const Row rows[] = {
-      {"no files: port default", std::nullopt, std::nullopt, "Port", "22"},
-      {"no files: identity file default", std::nullopt, std::nullopt, "IdentityFile", "~/.ssh/identity"},
-      {"no files: no host name", std::nullopt, std::nullopt, "HostName", ""},
-      {"no files: no user", std::nullopt, std::nullopt, "User", ""},
-      {"user file wins", "Port 1\n", "Port 2\n", "Port", "1"},
-      {"system file next", "User u\n", "Port 2\n", "Port", "2"},
-      {"empty user value hands on", "User\nHost *\nUser later\n", "User sys\n", "User", "sys"},
-      {"empty value everywhere: default", "Port\n", "Port\n", "Port", "22"},
-      {"invalid user port hides the system one", "Port 22x\n", "Port 2\n", "Port", ""},
-      {"invalid system port", std::nullopt, "Port -1\n", "Port", ""},
-      {"large port as it stands", "Port 99999\n", std::nullopt, "Port", "99999"},
-      {"port zero", "Port 0\n", std::nullopt, "Port", "0"},
-      {"second equals sign", "Port==2222\n", std::nullopt, "Port", ""},
-      {"value kept as written", "IdentityFile \"~/.ssh/%h key\"\n", std::nullopt, "IdentityFile",
-       "\"~/.ssh/%h key\""},
-      {"keyword asked for in any case", "hostname h\n", std::nullopt, "HOSTNAME", "h"},
+      {"no files: port default", std::nullopt, std::nullopt, kPort, "22"},
+      {"no files: identity file default", std::nullopt, std::nullopt, kIdentityFile, "~/.ssh/identity"},
+      {"no files: no host name", std::nullopt, std::nullopt, kHostName, ""},
+      {"no files: no user", std::nullopt, std::nullopt, kUser, ""},
+      {"user file wins", "Port 1\n", "Port 2\n", kPort, "1"},
+      {"system file next", "User u\n", "Port 2\n", kPort, "2"},
+      {"empty user value hands on", "User\nHost *\nUser later\n", "User sys\n", kUser, "sys"},
+      {"empty value everywhere: default", "Port\n", "Port\n", kPort, "22"},
+      {"invalid user port hides the system one", "Port 22x\n", "Port 2\n", kPort, ""},
+      {"invalid system port", std::nullopt, "Port -1\n", kPort, ""},
+      {"large port as it stands", "Port 99999\n", std::nullopt, kPort, "99999"},
+      {"port zero", "Port 0\n", std::nullopt, kPort, "0"},
+      {"second equals sign", "Port==2222\n", std::nullopt, kPort, ""},
+      {"value kept as written", "IdentityFile \"~/.ssh/%h key\"\n", std::nullopt, kIdentityFile, "\"~/.ssh/%h key\""},
+      {"keyword in any case", "HOSTNAME h\n", std::nullopt, kHostName, "h"},
   };
   for (const Row& row : rows) {
     test_support::ScratchDir t;
     if (row.user) t.write("home/.ssh/config", *row.user);
     if (row.system) t.write("etc/ssh_config", *row.system);
-    const Result<std::vector<std::string>> values = resolve_settings(
-        {t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web", {row.keyword});
+    const Result<HostSettings> values =
+        resolve_settings({t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web");
     ASSERT_FALSE(values.err) << row.name;
-    EXPECT_EQ(values.value.at(0), row.expected) << row.name;
+    EXPECT_EQ(values.value[row.setting], row.expected) << row.name;
   }
 }
 
@@ -48,12 +48,11 @@ TEST(ResolveSettings, LoadFailureGivesNoValues) {
   test_support::ScratchDir t;
   t.write("home/.ssh/config", "Port 1\nHostName h\n");
   t.write("etc/ssh_config", "Match all\n");
-  const Result<std::vector<std::string>> values =
-      resolve_settings({t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web",
-                       {"HostName", "User", "Port", "IdentityFile"});
+  const Result<HostSettings> values =
+      resolve_settings({t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web");
   ASSERT_TRUE(values.err);
   EXPECT_EQ(values.err->text, t.path("etc/ssh_config") + ": Match is not supported");
-  EXPECT_TRUE(values.value.empty());
+  EXPECT_EQ(values.value, HostSettings{});
 }
 
 TEST(SettingRules, Validation) {
