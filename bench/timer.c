@@ -60,8 +60,10 @@ static int run_once(struct command* c, const posix_spawn_file_actions_t* fa, int
   long long elapsed = now_ns() - start;
   int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   if (!record) return 0;
-  if (c->runs == 0) c->status = status;
-  else if (c->status != status) c->status = -1;
+  if (c->runs == 0)
+    c->status = status;
+  else if (c->status != status)
+    c->status = -1;
   if (usage.ru_maxrss > c->maxrss_kb) c->maxrss_kb = usage.ru_maxrss;
   c->ns[c->runs++] = elapsed;
   return 0;
@@ -73,11 +75,16 @@ int main(int argc, char** argv) {
   int i = 1;
   for (; i < argc && strcmp(argv[i], "--") != 0; i += 2) {
     if (i + 1 >= argc) return 2;
-    if (strcmp(argv[i], "-n") == 0) max_runs = atoi(argv[i + 1]);
-    else if (strcmp(argv[i], "-m") == 0) min_runs = atoi(argv[i + 1]);
-    else if (strcmp(argv[i], "-t") == 0) seconds = atof(argv[i + 1]);
-    else if (strcmp(argv[i], "-w") == 0) warmup = atoi(argv[i + 1]);
-    else return 2;
+    if (strcmp(argv[i], "-n") == 0)
+      max_runs = atoi(argv[i + 1]);
+    else if (strcmp(argv[i], "-m") == 0)
+      min_runs = atoi(argv[i + 1]);
+    else if (strcmp(argv[i], "-t") == 0)
+      seconds = atof(argv[i + 1]);
+    else if (strcmp(argv[i], "-w") == 0)
+      warmup = atoi(argv[i + 1]);
+    else
+      return 2;
   }
   if (max_runs < 1 || min_runs < 1) return 2;
 
@@ -110,8 +117,8 @@ int main(int argc, char** argv) {
     struct command* m = &cmds[c];
     qsort(m->ns, m->runs, sizeof(long long), compare);
     long long median = m->runs % 2 ? m->ns[m->runs / 2] : (m->ns[m->runs / 2 - 1] + m->ns[m->runs / 2]) / 2;
-    printf("%d %lld %lld %lld %lld %ld %d\n", m->runs, median, m->ns[m->runs / 4], m->ns[(3 * m->runs) / 4],
-           m->ns[0], m->maxrss_kb, m->status);
+    printf("%d %lld %lld %lld %lld %ld %d\n", m->runs, median, m->ns[m->runs / 4], m->ns[(3 * m->runs) / 4], m->ns[0],
+           m->maxrss_kb, m->status);
   }
   return 0;
 }

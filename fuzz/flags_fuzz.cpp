@@ -75,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (starts_with(parsed.message, "invalid boolean value \"") &&
              parsed.message.ends_with("\" for -e: parse error")));
       break;
-    case ParsedCommandLine::Outcome::help:
-      break;
+    case ParsedCommandLine::Outcome::help: break;
   }
   return 0;
 }

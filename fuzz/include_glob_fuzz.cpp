@@ -25,8 +25,8 @@
 namespace {
 
 // The scratch tree: directories end in "/".
-const char* const kTree[] = {"a", "b.conf", ".hidden", "sp ace", "[x]", "st*r", "\xff", "\xc3\xa9", "sub/", "sub/x",
-                             "sub/y.conf", "sub/.h", "sub/deep/", "sub/deep/z"};
+const char* const kTree[] = {"a",        "b.conf", ".hidden", "sp ace",     "[x]",    "st*r",      "\xff",
+                             "\xc3\xa9", "sub/",   "sub/x",   "sub/y.conf", "sub/.h", "sub/deep/", "sub/deep/z"};
 std::string scratch;
 
 std::vector<std::string_view> split(std::string_view path) {

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (field && field->find('\\') == std::string_view::npos) check(raw == std::string(*field));
   if (raw) check(raw->size() <= field->size());
 
-  const std::string line = "36 35 98:0 " + escape(input) + " " + escape(input) + " rw,noatime master:1 - ext3 /dev/root rw";
+  const std::string line =
+      "36 35 98:0 " + escape(input) + " " + escape(input) + " rw,noatime master:1 - ext3 /dev/root rw";
   const std::optional<std::string> decoded = decode_mount_point(line);
   check(decoded.has_value() && *decoded == input);
   return 0;

@@ -42,6 +42,7 @@ std::string trim(std::string_view decoded) {
 // Unsigned-integer keywords take decimal digits that fit in 64 bits, yes/no
 // keywords exactly "yes" or "no"; any value of another keyword is valid.
 bool valid(std::string_view key, std::string_view value) {
+  // clang-format off
   static constexpr std::string_view kNumbers[] = {
       "canonicalizemaxdots",     "compressionlevel", "connectionattempts",  "connecttimeout",
       "numberofpasswordprompts", "port",             "serveralivecountmax", "serveraliveinterval"};
@@ -53,6 +54,7 @@ bool valid(std::string_view key, std::string_view value) {
       "passwordauthentication", "permitlocalcommand", "pubkeyauthentication", "rhostsrsaauthentication",
       "rsaauthentication", "streamlocalbindunlink", "tcpkeepalive", "usekeychain", "useprivilegedport",
       "visualhostkey"};
+  // clang-format on
   const auto listed = [&](const auto& keys) {
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
   };
@@ -95,7 +97,8 @@ std::vector<Line> lines_of(const std::string& text) {
     while (v < line.size() && is_blank(line[v])) ++v;
     if (v < line.size() && line[v] == '=') ++v;
     while (v < line.size() && is_blank(line[v])) ++v;
-    const std::string raw = line.substr(v, line.find('#', v) == std::string::npos ? std::string::npos : line.find('#', v) - v);
+    const std::string raw =
+        line.substr(v, line.find('#', v) == std::string::npos ? std::string::npos : line.find('#', v) - v);
     out.push_back({fold(line.substr(i, k - i)), raw, trim(raw)});
   }
   return out;

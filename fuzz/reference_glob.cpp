@@ -26,8 +26,10 @@ std::optional<std::vector<Item>> compile(std::string_view pattern) {
   size_t i = 0;
   // A character of a set: "-" and "]" must be quoted there.
   const auto set_char = [&](char32_t& out) {
-    if (i < p.size() && p[i] == U'\\') ++i;
-    else if (i < p.size() && (p[i] == U'-' || p[i] == U']')) return false;
+    if (i < p.size() && p[i] == U'\\')
+      ++i;
+    else if (i < p.size() && (p[i] == U'-' || p[i] == U']'))
+      return false;
     if (i == p.size()) return false;
     out = p[i++];
     return true;

@@ -38,15 +38,12 @@ int main(int argc, char** argv) {
 
   ParsedCommandLine parsed = parse_flags(options, arguments);
   switch (parsed.outcome) {
-    case ParsedCommandLine::Outcome::help:
-      print_usage(program, options);
-      return kOk;
+    case ParsedCommandLine::Outcome::help: print_usage(program, options); return kOk;
     case ParsedCommandLine::Outcome::error:
       write_line(STDERR_FILENO, {parsed.message});
       print_usage(program, options);
       return kBadCommandLine;
-    case ParsedCommandLine::Outcome::ok:
-      break;
+    case ParsedCommandLine::Outcome::ok: break;
   }
   if (parsed.args.empty()) {
     print_line({"No hostname specified."});

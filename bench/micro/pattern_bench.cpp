@@ -1,9 +1,9 @@
 // The pattern matcher on the Host lines of a large configuration: almost
 // every line fails to match, so the cost of a quick "no" counts most.
-#include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "host_settings/host_line.h"
 #include "host_settings/host_pattern.h"

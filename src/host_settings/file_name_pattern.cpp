@@ -20,18 +20,15 @@ bool range_char(std::string_view p, size_t& pos, char32_t& c) {
 
 bool item_matches(const ElementPattern& e, const Item& item, char32_t c) {
   switch (item.kind) {
-    case Kind::literal:
-      return c == item.c;
-    case Kind::any_char:
-      return true;
+    case Kind::literal: return c == item.c;
+    case Kind::any_char: return true;
     case Kind::set: {
       bool in = false;
       for (size_t i = item.first_range; i < item.first_range + item.ranges; ++i)
         in = in || (e.ranges[i].lo <= c && c <= e.ranges[i].hi);
       return in != item.negated;
     }
-    case Kind::any_run:
-      break;
+    case Kind::any_run: break;
   }
   return false;
 }

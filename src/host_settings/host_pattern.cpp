@@ -21,8 +21,8 @@ enum class Kind { literal, any_run, up_to };
 
 struct Token {
   Kind kind;
-  char32_t c = 0;     // literal
-  size_t count = 0;   // up_to
+  char32_t c = 0;    // literal
+  size_t count = 0;  // up_to
 };
 
 PreparedAlias prepare_chars(std::u32string chars) {
@@ -148,12 +148,8 @@ bool match_tokens(const std::vector<Token>& tokens, size_t literals, const Prepa
       case Kind::literal:
         if (!step_literal(s, t.c, a, scratch)) return false;
         break;
-      case Kind::any_run:
-        step_any_run(s, cap);
-        break;
-      case Kind::up_to:
-        step_up_to(s, t.count, cap);
-        break;
+      case Kind::any_run: step_any_run(s, cap); break;
+      case Kind::up_to: step_up_to(s, t.count, cap); break;
     }
     if (!settle(s, cap)) return false;
   }

@@ -8,8 +8,9 @@ namespace {
 
 // Sorted, for binary search.
 constexpr std::array<std::string_view, 8> kUnsignedKeys = {
-    "canonicalizemaxdots", "compressionlevel",    "connectionattempts",  "connecttimeout",
-    "numberofpasswordprompts", "port", "serveralivecountmax", "serveraliveinterval",
+    "canonicalizemaxdots", "compressionlevel",        "connectionattempts",
+    "connecttimeout",      "numberofpasswordprompts", "port",
+    "serveralivecountmax", "serveraliveinterval",
 };
 
 constexpr std::array<std::string_view, 28> kYesNoKeys = {

@@ -21,9 +21,8 @@ bool report(const char* header, const MaybeError& err) {
 // byte for byte and can add no option of its own.
 std::string sshfs_options(const std::string& ifile) {
   static constexpr std::string_view kPrefix = "IdentityFile=", kSuffix = ",idmap=user,dir_cache=no";
-  const size_t escapes = static_cast<size_t>(std::count_if(ifile.begin(), ifile.end(), [](char ch) {
-    return ch == '\\' || ch == ',';
-  }));
+  const size_t escapes =
+      static_cast<size_t>(std::count_if(ifile.begin(), ifile.end(), [](char ch) { return ch == '\\' || ch == ','; }));
   std::string out;
   out.reserve(kPrefix.size() + ifile.size() + escapes + kSuffix.size());
   out += kPrefix;

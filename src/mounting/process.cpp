@@ -35,7 +35,7 @@ struct ChildSetup {
   char* const* envp;
   int null_fd;
   bool clear_cloexec[3];  // for standard output and error
-  bool ignore_sigchld;     // the launcher left SIGCHLD ignored
+  bool ignore_sigchld;    // the launcher left SIGCHLD ignored
   struct sigaction ignore;
   int exec_errno = 0;  // set by the child when it could not exec
 };
@@ -48,11 +48,11 @@ __attribute__((no_sanitize("address"))) int child_main(void* arg) {
   ChildSetup& s = *static_cast<ChildSetup*>(arg);
   // dup2 of a descriptor onto itself keeps close-on-exec, so a null_fd that
   // landed on standard input (it was closed) needs the flag cleared instead.
-  const bool ok = (s.null_fd == STDIN_FILENO ? ::fcntl(STDIN_FILENO, F_SETFD, 0)
-                                             : ::dup2(s.null_fd, STDIN_FILENO)) >= 0 &&
-                  (!s.clear_cloexec[STDOUT_FILENO] || ::fcntl(STDOUT_FILENO, F_SETFD, 0) >= 0) &&
-                  (!s.clear_cloexec[STDERR_FILENO] || ::fcntl(STDERR_FILENO, F_SETFD, 0) >= 0) &&
-                  (!s.ignore_sigchld || ::sigaction(SIGCHLD, &s.ignore, nullptr) == 0);
+  const bool ok =
+      (s.null_fd == STDIN_FILENO ? ::fcntl(STDIN_FILENO, F_SETFD, 0) : ::dup2(s.null_fd, STDIN_FILENO)) >= 0 &&
+      (!s.clear_cloexec[STDOUT_FILENO] || ::fcntl(STDOUT_FILENO, F_SETFD, 0) >= 0) &&
+      (!s.clear_cloexec[STDERR_FILENO] || ::fcntl(STDERR_FILENO, F_SETFD, 0) >= 0) &&
+      (!s.ignore_sigchld || ::sigaction(SIGCHLD, &s.ignore, nullptr) == 0);
   if (ok) ::execve(s.path, s.argv, s.envp);
   s.exec_errno = errno;
   return 127;  // clone ends the child with this status

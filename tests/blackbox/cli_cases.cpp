@@ -16,15 +16,15 @@ const std::string kUsage = "Usage of hostmount:\n  -e\topen mountpoint in your e
 // A configuration with sections for several aliases, and the report it gives
 // for "- -e false" (kWebReport is the one for "web").
 const std::string kConfig = blackbox::kWebConfig +
-    "Host - -e false\n"
-    "  HostName other\n"
-    "  User o\n"
-    "Host badport\n"
-    "  HostName bp\n"
-    "  User b\n"
-    "  Port 22x\n"
-    "Host nouser\n"
-    "  HostName nu\n";
+                            "Host - -e false\n"
+                            "  HostName other\n"
+                            "  User o\n"
+                            "Host badport\n"
+                            "  HostName bp\n"
+                            "  User b\n"
+                            "  Port 22x\n"
+                            "Host nouser\n"
+                            "  HostName nu\n";
 const std::string kOtherReport = report({.hostname = "other", .user = "o", .ifile = kDefaultIfile});
 
 // A silent sshfs that succeeds, and an editor that says how it was called.
@@ -103,10 +103,10 @@ TEST(RunSequence, OptionsAndAliases) {
       run({"hostmount", "-e=TRUE", "web"}, kWebReport + editor),
       run({"hostmount", "-e=false", "web"}, kWebReport),
       run({"hostmount", "--e=0", "web"}, kWebReport),
-      run({"hostmount", "-e", "-e=f", "web"}, kWebReport),  // the last occurrence counts
-      run({"hostmount", "web", "-e"}, kWebReport),          // an ignored extra argument
-      run({"hostmount", "web", "-h"}, kWebReport),          // no help after the alias
-      run({"hostmount", "web", "nouser", "x"}, kWebReport), // only the first alias counts
+      run({"hostmount", "-e", "-e=f", "web"}, kWebReport),   // the last occurrence counts
+      run({"hostmount", "web", "-e"}, kWebReport),           // an ignored extra argument
+      run({"hostmount", "web", "-h"}, kWebReport),           // no help after the alias
+      run({"hostmount", "web", "nouser", "x"}, kWebReport),  // only the first alias counts
       run({"hostmount", "-e", "false"}, kOtherReport + other_editor),
       run({"hostmount", "--", "-e"}, kOtherReport),
       run({"hostmount", "-"}, kOtherReport),

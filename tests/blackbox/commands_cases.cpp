@@ -70,8 +70,8 @@ std::string own_signal_lines() {
 
 // A run of web, with or without -e, that installs no fake.
 Case web_case(const std::string& name, bool editor) {
-  return blackbox::web_case(name, editor ? std::vector<std::string>{"hostmount", "-e", "web"}
-                                         : std::vector<std::string>{"hostmount", "web"});
+  return blackbox::web_case(
+      name, editor ? std::vector<std::string>{"hostmount", "-e", "web"} : std::vector<std::string>{"hostmount", "web"});
 }
 
 // The lines of blackbox::inherited_fd_lines, as record() has them.
@@ -102,11 +102,11 @@ TEST(Commands, MountWithoutEditorStartsOnlySshfs) {
 
 TEST(Commands, EditorRunsAfterTheMount) {
   Case c = web_case("-e", true);
-  c.setup = install_fake("@BIN@", "sshfs", "out sshfs ran\nerr sshfs says\n") + install_fake("@BIN@", "subl", "out subl ran\n");
+  c.setup = install_fake("@BIN@", "sshfs", "out sshfs ran\nerr sshfs says\n") +
+            install_fake("@BIN@", "subl", "out subl ran\n");
   c.expect_stdout = kWebReport + "sshfs ran\nsubl ran\n";
   c.expect_stderr = "sshfs says\n";
-  expect_run(c, record("bin/sshfs.record", sshfs_args()) +
-                    record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
+  expect_run(c, record("bin/sshfs.record", sshfs_args()) + record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
 }
 
 TEST(Commands, ProgramNotFound) {
@@ -118,7 +118,8 @@ TEST(Commands, ProgramNotFound) {
   };
   const Row rows[] = {
       {"empty PATH directory", std::nullopt, false, "", kMountFailed + kSshfsNotFound, ""},
-      {"PATH unset, -e", std::vector<std::string>{"HOME=@HOME@"}, true, install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl"),
+      {"PATH unset, -e", std::vector<std::string>{"HOME=@HOME@"}, true,
+       install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl"),
        kMountFailed + kSshfsNotFound + kEditorFailed + kSublNotFound, ""},
       {"PATH empty", std::vector<std::string>{"HOME=@HOME@", "PATH="}, false, install_fake("@BIN@", "sshfs"),
        kMountFailed + kSshfsNotFound, ""},
@@ -172,8 +173,8 @@ TEST(Commands, FailingCommandsReportAndTheRunGoesOn) {
     c.expect_stdout = kWebReport + row.out;
     c.expect_stderr = row.sshfs_control.find("err refused") != std::string::npos ? "refused\n" : "";
     c.expect_status = 1;
-    expect_run(c, record("bin/sshfs.record", sshfs_args()) +
-                      record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
+    expect_run(c,
+               record("bin/sshfs.record", sshfs_args()) + record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
   }
 }
 
@@ -191,8 +192,9 @@ TEST(Commands, SpacesAndTildeArriveUnchanged) {
   c.env = {"HOME=@TMP@/a ~b", "PATH=@BIN@"};
   c.setup = "mkdir '@TMP@/a ~b'\n" + install_fake("@BIN@", "sshfs");
   c.expect_stdout = report({.ifile = "~/my keys/id rsa", .mount = "@TMP@/a ~b/Servers/web1"});
-  expect_run(c, record("bin/sshfs.record", sshfs_args({.ifile = "~/my keys/id rsa", .mount = "@TMP@/a ~b/Servers/web1"}),
-                       {"HOME=@TMP@/a ~b", "PATH=@BIN@"}));
+  expect_run(c,
+             record("bin/sshfs.record", sshfs_args({.ifile = "~/my keys/id rsa", .mount = "@TMP@/a ~b/Servers/web1"}),
+                    {"HOME=@TMP@/a ~b", "PATH=@BIN@"}));
 }
 
 // sshfs splits its -o value at commas and reads backslash escapes, and reads
@@ -275,9 +277,9 @@ TEST(Commands, ChildrenStartWithTheLaunchersSignals) {
       c.expect_stdout = kWebReport + (sshfs_fails ? kMountFailed + "exit status 3\n" : "");
       c.expect_status = sshfs_fails ? 1 : 0;
       const std::string signals = signal_lines(launcher.signals.blocked, launcher.signals.ignored);
-      expect_run(c, record("bin/sshfs.record", sshfs_args(), {"HOME=@HOME@", "PATH=@BIN@"}, signals) +
-                        record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}, {"HOME=@HOME@", "PATH=@BIN@"},
-                               signals));
+      expect_run(
+          c, record("bin/sshfs.record", sshfs_args(), {"HOME=@HOME@", "PATH=@BIN@"}, signals) +
+                 record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}, {"HOME=@HOME@", "PATH=@BIN@"}, signals));
     }
   }
 }

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
 
   std::string record;
   for (int i = 0; i < argc; ++i) record += "arg [" + escaped(argv[i]) + "]\n";
-  for (int fd : open_fds()) record += "fd " + std::to_string(fd) + " " + link_target("/proc/self/fd/" + std::to_string(fd)) + "\n";
+  for (int fd : open_fds())
+    record += "fd " + std::to_string(fd) + " " + link_target("/proc/self/fd/" + std::to_string(fd)) + "\n";
   record += "sigblk " + status_field("SigBlk") + "\nsigign " + status_field("SigIgn") + "\n";
   for (char** e = environ; *e != nullptr; ++e) record += "env " + escaped(*e) + "\n";
   record += "end\n";

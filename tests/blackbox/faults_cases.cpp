@@ -68,7 +68,8 @@ std::map<std::string, std::vector<Start>> starts(const std::string& log) {
     } else if (!file.empty()) {
       if (!open) out[file].emplace_back();
       open = true;
-      if (line.rfind("arg [", 0) == 0 && line.back() == ']') out[file].back().args.push_back(unescape(line.substr(5, line.size() - 6)));
+      if (line.rfind("arg [", 0) == 0 && line.back() == ']')
+        out[file].back().args.push_back(unescape(line.substr(5, line.size() - 6)));
       if (line.rfind("fd ", 0) == 0) out[file].back().fds.push_back(blackbox::normalize_streams(line));
     }
   }
@@ -116,7 +117,8 @@ TEST(Faults, FailingStandardOutput) {
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.out, "");
     if (row.argv.size() == 2 && row.argv[1] == "-x") {
-      EXPECT_EQ(r.err, "flag provided but not defined: -x\nUsage of hostmount:\n  -e\topen mountpoint in your editor\n");
+      EXPECT_EQ(r.err,
+                "flag provided but not defined: -x\nUsage of hostmount:\n  -e\topen mountpoint in your editor\n");
     } else {
       EXPECT_EQ(r.err, "");  // no sanitizer report, no abort message
     }
@@ -143,8 +145,8 @@ TEST(Faults, SlowNonBlockingStandardOutputGetsEveryByte) {
   c.stdout_as = Case::Stdout::slow_pipe;
   BLACKBOX_RUN(r, c);
   const std::string mount = r.home + "/Servers/" + host;
-  EXPECT_EQ(r.out,
-            expand(r, report({.hostname = host})) + "is_mounted() failed with lstat " + mount + ": file name too long\n");
+  EXPECT_EQ(r.out, expand(r, report({.hostname = host})) + "is_mounted() failed with lstat " + mount +
+                       ": file name too long\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   auto runs = starts(r.setup_log);
@@ -166,8 +168,10 @@ TEST(Faults, UnloadableConfiguration) {
     std::string setup;        // run as root; $HOME_DIR is the home
   };
   const Row rows[] = {
-      {"unreadable user file", "", "mkdir -p \"$HOME_DIR/.ssh\"; echo 'Host *' > \"$HOME_DIR/.ssh/config\"; chmod 000 \"$HOME_DIR/.ssh/config\""},
-      {"unreadable included file", "Include inc\n", "echo 'User x' > \"$HOME_DIR/.ssh/inc\"; chmod 000 \"$HOME_DIR/.ssh/inc\""},
+      {"unreadable user file", "",
+       "mkdir -p \"$HOME_DIR/.ssh\"; echo 'Host *' > \"$HOME_DIR/.ssh/config\"; chmod 000 \"$HOME_DIR/.ssh/config\""},
+      {"unreadable included file", "Include inc\n",
+       "echo 'User x' > \"$HOME_DIR/.ssh/inc\"; chmod 000 \"$HOME_DIR/.ssh/inc\""},
       {"user file is a directory", "", "mkdir -p \"$HOME_DIR/.ssh/config\""},
       {"included file is a directory", "Include inc.d/*\n", "mkdir -p \"$HOME_DIR/.ssh/inc.d/sub\""},
       {"user file is a FIFO", "", "mkdir -p \"$HOME_DIR/.ssh\"; mkfifo -m 666 \"$HOME_DIR/.ssh/config\""},
@@ -199,7 +203,8 @@ TEST(Faults, UnloadableConfiguration) {
 TEST(Faults, SymbolicLinkLoopInMountPath) {
   const std::pair<std::string, std::string> rows[] = {
       {"Servers links to itself", "ln -s Servers \"$HOME_DIR/Servers\""},
-      {"two links point at each other", "ln -s b \"$HOME_DIR/a\"; ln -s a \"$HOME_DIR/b\"; ln -s a \"$HOME_DIR/Servers\""},
+      {"two links point at each other",
+       "ln -s b \"$HOME_DIR/a\"; ln -s a \"$HOME_DIR/b\"; ln -s a \"$HOME_DIR/Servers\""},
       {"the mount directory links to itself", "mkdir \"$HOME_DIR/Servers\"; ln -s web1 \"$HOME_DIR/Servers/web1\""},
   };
   for (const auto& [name, setup] : rows) {
@@ -211,7 +216,8 @@ TEST(Faults, SymbolicLinkLoopInMountPath) {
     const std::string report = expand(r, kWebReport);
     ASSERT_EQ(r.out.substr(0, report.size()), report);
     const std::string failure = r.out.substr(report.size());
-    EXPECT_TRUE(std::regex_match(failure, std::regex("is_mounted\\(\\) failed with [^\n]*: too many levels of symbolic links\n")))
+    EXPECT_TRUE(std::regex_match(
+        failure, std::regex("is_mounted\\(\\) failed with [^\n]*: too many levels of symbolic links\n")))
         << failure;
     auto runs = starts(r.setup_log);
     ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u) << r.setup_log;
@@ -295,12 +301,14 @@ TEST(Faults, VeryDeepMountPaths) {
     // Before the records, which the parse of starts() reads to the end.
     // The tree goes here: seen from outside the namespace its paths grow
     // longer than the kernel takes, and the harness could not remove it.
-    c.teardown = "d=" + row.levels_under + "; n=0; while [ -d \"$d/a\" ]; do d=$d/a; n=$((n+1)); done; echo levels $n\n" +
-                 "rm -rf " + row.levels_under + "/a\n" + c.teardown;
+    c.teardown = "d=" + row.levels_under +
+                 "; n=0; while [ -d \"$d/a\" ]; do d=$d/a; n=$((n+1)); done; echo levels $n\n" + "rm -rf " +
+                 row.levels_under + "/a\n" + c.teardown;
     BLACKBOX_RUN(r, c);
     const std::string mount = expand(r, row.home) + "/Servers/" + row.hostname;
     const std::string report = expand(r, blackbox::report({.hostname = row.hostname, .mount = mount}));
-    EXPECT_EQ(r.out, report + "is_mounted() failed with lstat " + first_overlong_prefix(mount) + ": file name too long\n");
+    EXPECT_EQ(r.out,
+              report + "is_mounted() failed with lstat " + first_overlong_prefix(mount) + ": file name too long\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     auto runs = starts(r.setup_log);
@@ -388,7 +396,8 @@ TEST(Faults, TinyAddressSpaces) {
       EXPECT_NE(r.err, "");
     } else if (r.status == 1) {
       EXPECT_EQ(r.err, "");
-      const bool oom = r.out.ends_with("out of memory\n") && r.out.find("out of memory") == r.out.rfind("out of memory");
+      const bool oom =
+          r.out.ends_with("out of memory\n") && r.out.find("out of memory") == r.out.rfind("out of memory");
       EXPECT_TRUE(oom || r.out.starts_with(report + "mount_sshfs() failed with\n"));
     } else {
       EXPECT_EQ(r.status, 0);
@@ -424,7 +433,8 @@ TEST(Faults, PathOfThousandsOfEntries) {
     BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, found ? 0 : 1);
     EXPECT_EQ(r.err, "");
-    const std::string failure = found ? "" : "mount_sshfs() failed with\n exec: \"sshfs\": executable file not found in $PATH\n";
+    const std::string failure =
+        found ? "" : "mount_sshfs() failed with\n exec: \"sshfs\": executable file not found in $PATH\n";
     EXPECT_EQ(r.out, expand(r, kWebReport + failure));
     auto runs = starts(r.setup_log);
     EXPECT_EQ(runs["bin/sshfs.record"].size(), found ? 1u : 0u) << r.setup_log;
@@ -516,7 +526,8 @@ TEST(Faults, NulBytesAreNeverCut) {
   };
   for (const Row& row : rows) {
     Case c = web_case(row.name);
-    c.home_files[".ssh/config"] = "Host web\n  HostName " + row.hostname + "\n  User u\n  IdentityFile " + row.ifile + "\n";
+    c.home_files[".ssh/config"] =
+        "Host web\n  HostName " + row.hostname + "\n  User u\n  IdentityFile " + row.ifile + "\n";
     c.teardown = "echo \"servers: $(ls -A \"$HOME_DIR/Servers\")\"\n" + c.teardown;
     BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.out, expand(r, report({.hostname = row.hostname, .ifile = row.ifile}) + row.after_report));
@@ -562,8 +573,10 @@ TEST(Hygiene, ChildrenSeeOnlyStandardDescriptors) {
     for (int j = 0; j < 5; ++j) c.home_files[".ssh/more.d/" + n + "-" + std::to_string(j)] = "Port 2" + n + "\n";
   }
   c.etc_ssh_files["ssh_config"] = "Include /etc/ssh/ssh_config.d/*\nHost *\n  ServerAliveInterval 5\n";
-  for (int i = 0; i < 20; ++i) c.etc_ssh_files["ssh_config.d/s" + std::to_string(i)] = "Host sys" + std::to_string(i) + "\n";
-  for (int i = 0; i < 20; ++i) c.etc_ssh_files["extra.d/e" + std::to_string(i)] = "Host extra" + std::to_string(i) + "\n";
+  for (int i = 0; i < 20; ++i)
+    c.etc_ssh_files["ssh_config.d/s" + std::to_string(i)] = "Host sys" + std::to_string(i) + "\n";
+  for (int i = 0; i < 20; ++i)
+    c.etc_ssh_files["extra.d/e" + std::to_string(i)] = "Host extra" + std::to_string(i) + "\n";
   BLACKBOX_RUN(r, c);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");

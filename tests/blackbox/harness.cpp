@@ -205,7 +205,8 @@ void write_text(int fd, const std::string& message) {
   const std::string log = places.tmp + "/setup.log";
   if (!c.setup.empty()) {
     int status = run_script(places.expand(c.setup), places, log, deadline);
-    if (status != 0) fail("setup failed with wait status " + std::to_string(status) + "; its output:\n" + read_file(log), 0);
+    if (status != 0)
+      fail("setup failed with wait status " + std::to_string(status) + "; its output:\n" + read_file(log), 0);
   }
 
   pid_t pid = ::fork();
@@ -324,7 +325,7 @@ std::string root_home() {
 }
 
 const std::string& unavailable_reason() {
-  static const std::string reason = [] () -> std::string {
+  static const std::string reason = []() -> std::string {
     if (::access(binary_path().c_str(), X_OK) != 0) return "the binary " + binary_path() + " is missing";
     struct stat st;
     if (::stat("/etc/ssh", &st) != 0 || !S_ISDIR(st.st_mode)) return "no /etc/ssh directory to bind fixtures over";
@@ -391,15 +392,16 @@ Result run_case(const Case& c) {
     std::istringstream lines(real);
     for (std::string line; std::getline(lines, line);)
       if (passwd_home(line, c.uid) == std::nullopt) kept += line + "\n";
-    passwd = kept + "hmtest:x:" + std::to_string(c.uid) + ":" + std::to_string(c.gid) + ":hostmount test:" +
-             places.tmp + "/home:/bin/sh\n";
+    passwd = kept + "hmtest:x:" + std::to_string(c.uid) + ":" + std::to_string(c.gid) +
+             ":hostmount test:" + places.tmp + "/home:/bin/sh\n";
   }
   places.home = passwd ? passwd_home(*passwd, c.uid).value_or("") : root_home();
   const bool inside_tmp = places.home.rfind(places.tmp, 0) == 0;
   const bool bind_home = !places.home.empty() && !inside_tmp;
   if (inside_tmp && places.home != places.tmp + "/home") ::mkdir(places.home.c_str(), 0755);
 
-  for (const auto& [path, content] : c.home_files) write_file(places.tmp + "/home/" + places.expand(path), places.expand(content));
+  for (const auto& [path, content] : c.home_files)
+    write_file(places.tmp + "/home/" + places.expand(path), places.expand(content));
   for (const auto& [path, content] : c.etc_ssh_files)
     write_file(places.tmp + "/etc_ssh/" + places.expand(path), places.expand(content));
   if (c.uid != 0) {
@@ -409,8 +411,8 @@ Result run_case(const Case& c) {
   }
 
   int out[2], err[2], control[2];
-  int out_ok = c.expect_line_writes ? ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out)
-                                    : ::pipe2(out, O_CLOEXEC);
+  int out_ok =
+      c.expect_line_writes ? ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out) : ::pipe2(out, O_CLOEXEC);
   if (out_ok != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(control, O_CLOEXEC) != 0) {
     result.failure = std::string("pipe: ") + ::strerror(errno);
     return result;
@@ -458,7 +460,8 @@ void expect_outputs(const Case& c, const Result& r) {
   EXPECT_EQ(r.status, c.expect_status);
   if (c.expect_line_writes) {
     for (const std::string& w : r.out_writes)
-      EXPECT_TRUE(!w.empty() && w.find('\n') == w.size() - 1) << "a write to standard output that is not one line: " << w;
+      EXPECT_TRUE(!w.empty() && w.find('\n') == w.size() - 1)
+          << "a write to standard output that is not one line: " << w;
   }
 }
 
@@ -468,7 +471,8 @@ void expect_case(const Case& c) {
 }
 
 std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+    s.replace(pos, from.size(), to);
   return s;
 }
 

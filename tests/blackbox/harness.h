@@ -36,7 +36,7 @@ namespace blackbox {
 struct Case {
   std::string name;
   std::vector<std::string> argv = {"hostmount"};  // argv[0] included
-  std::string binary;  // the program that runs as @TOOL@: "" for binary_path()
+  std::string binary;                             // the program that runs as @TOOL@: "" for binary_path()
 
   // The binary's whole environment. Default: HOME=@HOME@ and PATH=@BIN@, so
   // that no real sshfs or editor is ever found by accident.
@@ -192,10 +192,9 @@ std::string binary_path();
 }  // namespace blackbox
 
 // Skips the current test unless black-box cases can run here.
-#define BLACKBOX_REQUIRE()                                                     \
-  do {                                                                         \
-    if (!::blackbox::unavailable_reason().empty())                             \
-      GTEST_SKIP() << ::blackbox::unavailable_reason();                        \
+#define BLACKBOX_REQUIRE()                                                                           \
+  do {                                                                                               \
+    if (!::blackbox::unavailable_reason().empty()) GTEST_SKIP() << ::blackbox::unavailable_reason(); \
   } while (0)
 
 // Runs case c as the const blackbox::Result named r, in a function that

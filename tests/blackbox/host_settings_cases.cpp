@@ -30,8 +30,9 @@ std::string first_lines(const std::string& s, size_t n) {
 // Runs c and checks that its output begins with the report.
 void expect_report(const Case& c, const std::string& expected) {
   BLACKBOX_RUN(r, c);
-  EXPECT_EQ(first_lines(r.out, 6), blackbox::expand(r, expected))
-      << "whole output:\n" << r.out << "setup log:\n" << r.setup_log;
+  EXPECT_EQ(first_lines(r.out, 6), blackbox::expand(r, expected)) << "whole output:\n"
+                                                                  << r.out << "setup log:\n"
+                                                                  << r.setup_log;
   EXPECT_EQ(r.err, "");
 }
 
@@ -64,7 +65,8 @@ TEST(HostSettings, DefaultsAndSearchOrder) {
   const Row rows[] = {
       {web("defaults for port and identity file", kWeb), report({.ifile = kDefaultIfile})},
       {web("system file alone", "", kWeb + "  Port 2200\n"), report({.port = "2200", .ifile = kDefaultIfile})},
-      {web("user file before system file", kWeb + "  Port 1\n", "Host *\n  HostName sys\n  Port 2\n  IdentityFile /s\n"),
+      {web("user file before system file", kWeb + "  Port 1\n",
+           "Host *\n  HostName sys\n  Port 2\n  IdentityFile /s\n"),
        report({.port = "1", .ifile = "/s"})},
       {web("implicit section first", "HostName a\nHost web\n  HostName b\n  User u\n"),
        report({.hostname = "a", .ifile = kDefaultIfile})},
@@ -74,12 +76,15 @@ TEST(HostSettings, DefaultsAndSearchOrder) {
        report({.hostname = "q", .ifile = kDefaultIfile})},
       {web("patterns are case-sensitive", "Host WEB\n  HostName no\nHost web\n  HostName yes\n  User u\n"),
        report({.hostname = "yes", .ifile = kDefaultIfile})},
-      {web("keywords in any case", "HOST web\n  HOSTNAME h\n  user u\n  \xC4\xB0" "dentityFile /k\n"),
+      {web("keywords in any case",
+           "HOST web\n  HOSTNAME h\n  user u\n  \xC4\xB0"
+           "dentityFile /k\n"),
        report({.hostname = "h", .ifile = "/k"})},
       {web("empty user value hands on to the system file", "Host web\n  HostName h\n  User\nHost *\n  User later\n",
            "User sys\n"),
        report({.hostname = "h", .user = "sys", .ifile = kDefaultIfile})},
-      {web("comment, quotes, tilde and percent kept", "Host web\n  HostName h # comment\n  User \"u v\"\n  IdentityFile ~/%h\n"),
+      {web("comment, quotes, tilde and percent kept",
+           "Host web\n  HostName h # comment\n  User \"u v\"\n  IdentityFile ~/%h\n"),
        report({.hostname = "h", .user = "\"u v\"", .ifile = "~/%h"})},
       {web("CR LF and no final line feed", "Host web\r\n  HostName h\r\n  User u\r\n  Port 7"),
        report({.hostname = "h", .port = "7", .ifile = kDefaultIfile})},
@@ -96,14 +101,16 @@ TEST(HostSettings, PortValidation) {
       {"Port = 2222", "", "2222"},
       {"Port\t2222", "", "2222"},
       {"Port==2222", "", ""},
-      {"Port 22x", "Port 2", ""},  // invalid in the user file: the system file is not asked
+      // Invalid in the user file: the system file is not asked.
+      {"Port 22x", "Port 2", ""},
       {"Port 99999", "", "99999"},
       {"Port 0", "", "0"},
       {"", "Port -22", ""},
   };
   for (const Row& row : rows)
-    expect_report(web(row.user_port + "|" + row.system_port, kWeb + "  " + row.user_port + "\n", row.system_port + "\n"),
-                  report({.port = row.expected, .ifile = kDefaultIfile}));
+    expect_report(
+        web(row.user_port + "|" + row.system_port, kWeb + "  " + row.user_port + "\n", row.system_port + "\n"),
+        report({.port = row.expected, .ifile = kDefaultIfile}));
 }
 
 TEST(HostSettings, Inclusion) {
@@ -118,7 +125,8 @@ TEST(HostSettings, Inclusion) {
 
   Case five = web("five levels", "Include l1\n");
   for (int level = 1; level <= 5; ++level)
-    five.home_files[".ssh/l" + std::to_string(level)] = level < 5 ? "Include l" + std::to_string(level + 1) + "\n" : kWeb;
+    five.home_files[".ssh/l" + std::to_string(level)] =
+        level < 5 ? "Include l" + std::to_string(level + 1) + "\n" : kWeb;
   expect_report(five, report({.ifile = kDefaultIfile}));
 
   // An empty value in an included file does not end the search.
@@ -174,7 +182,8 @@ TEST(HostSettings, LoadFailures) {
 
 TEST(HostSettings, HomeFromTheUserDatabase) {
   // HOME names a directory whose configuration must not be read.
-  const std::string decoy = "mkdir -p \"$T/envhome/.ssh\"; printf 'Host *\\n HostName decoy\\n User decoy\\n' > \"$T/envhome/.ssh/config\"";
+  const std::string decoy =
+      "mkdir -p \"$T/envhome/.ssh\"; printf 'Host *\\n HostName decoy\\n User decoy\\n' > \"$T/envhome/.ssh/config\"";
   {
     Case c = web("database home wins over HOME", kWeb);
     c.passwd = "root:x:0:0:root:@TMP@/home:/bin/sh\n";
@@ -268,7 +277,8 @@ TEST(HostSettings, HomeAsTheUserDatabaseGivesIt) {
     c.passwd = row.passwd;
     c.env = {"HOME=@TMP@/envhome", "PATH=@BIN@"};
     c.cwd = "@TMP@/cwdhome";
-    c.setup = "cat > \"$T/nsswitch.conf\" <<'EOF'\n" + row.nsswitch + "EOF\n"
+    c.setup = "cat > \"$T/nsswitch.conf\" <<'EOF'\n" + row.nsswitch +
+              "EOF\n"
               "mount --bind \"$T/nsswitch.conf\" /etc/nsswitch.conf\n"
               "for h in a b envhome cwdhome; do mkdir -p \"$T/$h/.ssh\";"
               " printf 'Host *\\n  HostName %s\\n  User u\\n' \"$h\" > \"$T/$h/.ssh/config\"; done\n"

@@ -13,7 +13,9 @@ using blackbox::kSilentSshfs;
 
 const std::string kConfig = "Host web\n HostName web1\n User u\n Port 2222\n IdentityFile /k\n";
 
-std::string report(const std::string& mount) { return blackbox::report({.port = "2222", .ifile = "/k", .mount = mount}); }
+std::string report(const std::string& mount) {
+  return blackbox::report({.port = "2222", .ifile = "/k", .mount = mount});
+}
 
 Case mount_case(const std::string& name) {
   Case c;
@@ -47,10 +49,12 @@ TEST(MountState, Mounted) {
   const Row rows[] = {
       {"tmpfs", "mkdir -p @HOME@/Servers/web1\nmount -t tmpfs none @HOME@/Servers/web1\n"},
       {"bind mount", "mkdir -p @HOME@/Servers/web1 @TMP@/src\nmount --bind @TMP@/src @HOME@/Servers/web1\n"},
-      {"link to a mount point", "mkdir -p @HOME@/Servers @TMP@/target\nmount -t tmpfs none @TMP@/target\n"
-                                "ln -s @TMP@/target @HOME@/Servers/web1\n"},
-      {"relative link to a bind mount", "mkdir -p @HOME@/Servers/real @TMP@/src\n"
-                                        "mount --bind @TMP@/src @HOME@/Servers/real\nln -s real @HOME@/Servers/web1\n"},
+      {"link to a mount point",
+       "mkdir -p @HOME@/Servers @TMP@/target\nmount -t tmpfs none @TMP@/target\n"
+       "ln -s @TMP@/target @HOME@/Servers/web1\n"},
+      {"relative link to a bind mount",
+       "mkdir -p @HOME@/Servers/real @TMP@/src\n"
+       "mount --bind @TMP@/src @HOME@/Servers/real\nln -s real @HOME@/Servers/web1\n"},
       {"link to the root", "mkdir -p @HOME@/Servers\nln -s / @HOME@/Servers/web1\n"},
   };
   for (const Row& row : rows) {
@@ -120,8 +124,9 @@ TEST(MountState, HomeAsGiven) {
   {
     Case c = mount_case("trailing slash, handed to sshfs");
     c.env = std::vector<std::string>{"HOME=@HOME@/", "PATH=@BIN@"};
-    c.setup = "printf '#!/bin/sh\\nfor a; do last=$a; done\\necho \"sshfs got $last\"\\n' > @BIN@/sshfs\n"
-              "chmod +x @BIN@/sshfs\n";
+    c.setup =
+        "printf '#!/bin/sh\\nfor a; do last=$a; done\\necho \"sshfs got $last\"\\n' > @BIN@/sshfs\n"
+        "chmod +x @BIN@/sshfs\n";
     c.teardown = "stat -c '%F' @HOME@/Servers/web1\n";
     c.expect_line_writes = false;  // the fake's echo is not ours to judge
     c.expect_stdout = report("@HOME@//Servers/web1") + "sshfs got @HOME@//Servers/web1\n";
@@ -226,13 +231,15 @@ TEST(MountState, MountTableNotReadWhenTheQuickTestsAnswer) {
   c.home_files[".ssh/config"] = kConfig + "Host plain\n HostName web2\n User u\n IdentityFile /k\n";
   std::string traced_run;
   // LeakSanitizer cannot work under ptrace: a sanitized binary skips it here.
-  for (const std::string host : {"web", "plain"})
-    traced_run += "env -i HOME=@HOME@ PATH=@BIN@ ASAN_OPTIONS=detect_leaks=0 " + strace + " -f -qq -e trace=openat,openat2 -o @TMP@/trace-" + host +
-                  " @TOOL@ " + host + " >/dev/null\n"
-                  "grep -q 'openat2(.*RESOLVE_NO_XDEV' @TMP@/trace-" + host + " && echo '" + host + ": openat2'\n"
-                  "grep mountinfo @TMP@/trace-" + host + " || true\n";
-  c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers/web1 @HOME@/Servers/web2\n"
-            "mount -t tmpfs none @HOME@/Servers/web1\n" + traced_run;
+  for (const std::string host : {"web", "plain"}) {
+    const std::string trace = "@TMP@/trace-" + host;
+    traced_run += "env -i HOME=@HOME@ PATH=@BIN@ ASAN_OPTIONS=detect_leaks=0 " + strace +
+                  " -f -qq -e trace=openat,openat2 -o " + trace + " @TOOL@ " + host + " >/dev/null\n";
+    traced_run += "grep -q 'openat2(.*RESOLVE_NO_XDEV' " + trace + " && echo '" + host + ": openat2'\n";
+    traced_run += "grep mountinfo " + trace + " || true\n";
+  }
+  c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers/web1 @HOME@/Servers/web2\n";
+  c.setup += "mount -t tmpfs none @HOME@/Servers/web1\n" + traced_run;
   c.teardown = "umount -l @HOME@/Servers/web1\n";
   c.expect_stdout = report("@HOME@/Servers/web1") + "!!! Already mounted\n";
   expect_case_and_log(c, "web: openat2\nplain: openat2\n");

@@ -32,13 +32,13 @@ TEST(ParseFlags, AcceptedForms) {
       {{"web"}, false, {"web"}},
       {{"-e", "web"}, true, {"web"}},
       {{"--e", "web"}, true, {"web"}},
-      {{"-e", "false"}, true, {"false"}},        // the next argument is never a value
-      {{"--", "-e"}, false, {"-e"}},             // "--" ends the options
-      {{"-", "-e"}, false, {"-", "-e"}},         // "-" alone is an alias
-      {{"", "-e"}, false, {"", "-e"}},           // so is the empty string
-      {{"web", "-e"}, false, {"web", "-e"}},     // nothing after the alias is an option
+      {{"-e", "false"}, true, {"false"}},     // the next argument is never a value
+      {{"--", "-e"}, false, {"-e"}},          // "--" ends the options
+      {{"-", "-e"}, false, {"-", "-e"}},      // "-" alone is an alias
+      {{"", "-e"}, false, {"", "-e"}},        // so is the empty string
+      {{"web", "-e"}, false, {"web", "-e"}},  // nothing after the alias is an option
       {{"web", "-h"}, false, {"web", "-h"}},
-      {{"-e", "-e=0", "x"}, false, {"x"}},       // the last occurrence counts
+      {{"-e", "-e=0", "x"}, false, {"x"}},  // the last occurrence counts
       {{"-e=0", "--e", "x"}, true, {"x"}},
   };
   for (const Row& row : rows) {
@@ -85,7 +85,8 @@ TEST(ParseFlags, Errors) {
 }
 
 TEST(ParseFlags, Help) {
-  for (Args in : {Args{"-h"}, Args{"-help"}, Args{"--help"}, Args{"--h=1"}, Args{"-h=nonsense"}, Args{"-e", "-h", "-x"}}) {
+  for (Args in :
+       {Args{"-h"}, Args{"-help"}, Args{"--help"}, Args{"--h=1"}, Args{"-h=nonsense"}, Args{"-e", "-h", "-x"}}) {
     EXPECT_EQ(parse(in).result.outcome, Outcome::help);
   }
 }

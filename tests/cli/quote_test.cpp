@@ -34,7 +34,7 @@ TEST(Quote, PrintableCategories) {
       {"\xCC\x81", "\"\xCC\x81\""},          // combining mark
       {"\xE4\xB8\x80", "\"\xE4\xB8\x80\""},  // CJK ideograph inside a range
       {"\xEE\x80\x80", R"("\ue000")"},       // private use
-      {"\xCD\xB8", R"("\u0378")"},            // unassigned
+      {"\xCD\xB8", R"("\u0378")"},           // unassigned
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(quote(in), want) << want;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 TEST(CleanPath, Table) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"", "."},           {".", "."},          {"/", "/"},         {"//", "/"},
       {"a/b", "a/b"},      {"a//b/", "a/b"},    {"./a", "a"},       {"a/./b", "a/b"},
@@ -10,13 +11,14 @@ TEST(CleanPath, Table) {
       {"/../a", "/a"},     {"/a/b/../../..", "/"}, {"a/..", "."},   {"../../x/..", "../.."},
       {"/home/u//Servers/web1", "/home/u/Servers/web1"}, {"bin/./sshfs", "bin/sshfs"},
   };
+  // clang-format on
   for (auto [in, want] : cases) EXPECT_EQ(clean_path(in), want) << in;
 }
 
 // Exactly the absolute paths that clean_path leaves as they are.
 TEST(IsCleanAbsolute, AgreesWithCleanPath) {
-  for (const char* path : {"", ".", "/", "//", "/a", "/a/", "/a/b", "/a//b", "/./a", "/a/.", "/a/..", "/..",
-                           "/a/.b", "/a/..b", "/...", "a/b", "/home/u/Servers/web1", "/a/b/"}) {
+  for (const char* path : {"", ".", "/", "//", "/a", "/a/", "/a/b", "/a//b", "/./a", "/a/.", "/a/..", "/..", "/a/.b",
+                           "/a/..b", "/...", "a/b", "/home/u/Servers/web1", "/a/b/"}) {
     const std::string_view p = path;
     EXPECT_EQ(is_clean_absolute(p), !p.empty() && p[0] == '/' && clean_path(p) == p) << path;
   }
@@ -32,8 +34,8 @@ TEST(JoinPath, SkipsEmptyPartsAndCleans) {
 
 TEST(ParentDir, APrefixOfThePath) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a/b", "/a"}, {"/a", "/"},   {"/", "/"},       {"//", "/"},    {"//a", "/"}, {"/a//b///", "/a"},
-      {"a/b", "a"},   {"a", ""},     {"a/", ""},       {"", ""},       {"a/./b", "a/."}, {"../x", ".."},
+      {"/a/b", "/a"}, {"/a", "/"}, {"/", "/"}, {"//", "/"}, {"//a", "/"},     {"/a//b///", "/a"},
+      {"a/b", "a"},   {"a", ""},   {"a/", ""}, {"", ""},    {"a/./b", "a/."}, {"../x", ".."},
   };
   for (auto [in, want] : cases) EXPECT_EQ(parent_dir(in), want) << in;
 }

@@ -9,11 +9,11 @@ TEST(Utf8, EachInvalidByteBecomesOneReplacementCharacter) {
       {"\xC3\xA9", "\xC3\xA9"},                  // é
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // U+1F600
       {"a\xFFz", "a" + r + "z"},
-      {"\xC3", r},                              // truncated
-      {"\xE2\x82", r + r},                      // truncated three-byte form
-      {"\xC0\xAF", r + r},                      // overlong "/"
-      {"\xED\xA0\x80", r + r + r},              // surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},      // above U+10FFFF
+      {"\xC3", r},                          // truncated
+      {"\xE2\x82", r + r},                  // truncated three-byte form
+      {"\xC0\xAF", r + r},                  // overlong "/"
+      {"\xED\xA0\x80", r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(sanitize_utf8(in), want);

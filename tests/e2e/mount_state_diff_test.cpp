@@ -21,14 +21,14 @@
 //   - hidden: a mount covered by a later mount over its parent. The process
 //     cannot reach it, so the tool says "not mounted"; both util-linux tools
 //     find it in the mount table by its path.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
 
@@ -109,7 +109,8 @@ std::string visible(const std::string& s) {
 }
 
 bool have(const char* program) {
-  return std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+  return std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) ==
+         0;
 }
 
 class MountStateDiff : public testing::TestWithParam<Scenario> {};
@@ -130,13 +131,11 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
   c.name = s.id;
   c.argv = {"hostmount", "t"};
   c.home_files[".ssh/config"] = "Host t\n  HostName " + std::string(s.target) + "\n  User u\n  IdentityFile /k\n";
-  c.setup = blackbox::kSilentSshfs +
-            "mkdir -p \"$HOME_DIR/Servers\" && cd \"$HOME_DIR/Servers\"\n" +
+  c.setup = blackbox::kSilentSshfs + "mkdir -p \"$HOME_DIR/Servers\" && cd \"$HOME_DIR/Servers\"\n" +
             std::string(s.setup) + "\n";
   const std::string path = "\"$HOME_DIR/Servers/\"" + shell_quoted(s.target);
-  c.teardown = "if findmnt --mountpoint " + path + " >/dev/null 2>&1; then f=0; else f=$?; fi\n" +
-               "if mountpoint -q " + path + " 2>/dev/null; then m=0; else m=$?; fi\n" +
-               "echo \"util-linux: findmnt $f mountpoint $m\"\n";
+  c.teardown = "if findmnt --mountpoint " + path + " >/dev/null 2>&1; then f=0; else f=$?; fi\n" + "if mountpoint -q " +
+               path + " 2>/dev/null; then m=0; else m=$?; fi\n" + "echo \"util-linux: findmnt $f mountpoint $m\"\n";
   BLACKBOX_RUN(r, c);
 
   int findmnt = -1, mountpoint = -1;
@@ -146,7 +145,8 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
   const bool tool_mounted = r.out.find("\n!!! Already mounted\n") != std::string::npos;
   std::string tool_failure;
   const size_t failure = r.out.find("\nis_mounted() failed with ");
-  if (failure != std::string::npos) tool_failure = r.out.substr(failure + 1, r.out.find('\n', failure + 1) - failure - 1);
+  if (failure != std::string::npos)
+    tool_failure = r.out.substr(failure + 1, r.out.find('\n', failure + 1) - failure - 1);
 
   const std::string input = "the path ~/Servers/" + visible(s.target) + ", after this script in ~/Servers:\n" +
                             s.setup + "\nhostmount's output:\n" + r.out + "setup log:\n" + r.setup_log;
@@ -160,7 +160,8 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
     case Design::stale:
       EXPECT_EQ(mountpoint, 1) << input;
       EXPECT_FALSE(tool_mounted) << input;
-      EXPECT_EQ(tool_failure, "is_mounted() failed with lstat " + r.home + "/Servers/stale: transport endpoint is not connected")
+      EXPECT_EQ(tool_failure,
+                "is_mounted() failed with lstat " + r.home + "/Servers/stale: transport endpoint is not connected")
           << input;
       break;
     case Design::hidden:

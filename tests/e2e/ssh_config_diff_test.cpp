@@ -53,8 +53,6 @@
 // both answers.
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -62,6 +60,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
 
@@ -157,7 +157,8 @@ Outcome run_both(const Config& config) {
     else
       c.home_files[f.path] = file_text(f);
   }
-  c.teardown = "ssh -G '" + config.alias + "' </dev/null >\"$T/ssh-G.out\" 2>\"$T/ssh-G.err\"\n"
+  c.teardown = "ssh -G '" + config.alias +
+               "' </dev/null >\"$T/ssh-G.out\" 2>\"$T/ssh-G.err\"\n"
                "echo \"ssh -G status $?\"\ncat \"$T/ssh-G.out\" \"$T/ssh-G.err\"\n";
   const blackbox::Result r = blackbox::run_case(c);
 
@@ -264,9 +265,10 @@ class Generator {
   }
 
  private:
-  static constexpr const char* kNames[] = {"web", "web1", "web12", "db", "db-2", "Prod", "prod", "gw", "mail.example.org", "x"};
-  static constexpr const char* kNoise[] = {"Compression yes", "ServerAliveInterval 30", "ForwardAgent no",
-                                           "ConnectTimeout 10", "AddressFamily inet", "BatchMode yes"};
+  static constexpr const char* kNames[] = {
+      "web", "web1", "web12", "db", "db-2", "Prod", "prod", "gw", "mail.example.org", "x"};
+  static constexpr const char* kNoise[] = {"Compression yes",   "ServerAliveInterval 30", "ForwardAgent no",
+                                           "ConnectTimeout 10", "AddressFamily inet",     "BatchMode yes"};
   static constexpr const char* kHosts[] = {"h1.example.com", "10.0.0.7", "Backup.Example.NET", "srv-2", "db", "web1"};
 
   std::mt19937_64 rng_;

@@ -52,7 +52,8 @@ TEST(FileNamePattern, Matches) {
 }
 
 TEST(FileNamePattern, Malformed) {
-  for (const std::string_view pattern : {"[", "[a", "[]", "[]a]", "[^]", "[-a]", "[a-]", "[a-b-c]", "[\\", "a\\", "[a-\\"}) {
+  for (const std::string_view pattern :
+       {"[", "[a", "[]", "[]a]", "[^]", "[-a]", "[a-]", "[a-b-c]", "[\\", "a\\", "[a-\\"}) {
     EXPECT_EQ(element_match(pattern, "a"), std::nullopt) << pattern;
   }
 }

@@ -2,9 +2,9 @@
 // that stays fast on hostile inputs.
 #include "host_settings/host_pattern.h"
 
-#include <gtest/gtest.h>
-
 #include <random>
+
+#include <gtest/gtest.h>
 
 #include "common/utf8.h"
 
@@ -50,29 +50,29 @@ TEST(HostPattern, Table) {
       {"a*b*c", "acb", false},
       {"*?*", "xyz", true},
       {"?*", "", true},
-      {".", "x", false},            // no regular-expression meaning
-      {"[ab]", "a", false},         // brackets are literal
+      {".", "x", false},     // no regular-expression meaning
+      {"[ab]", "a", false},  // brackets are literal
       {"[ab]", "[ab]", true},
-      {"\\*", "\\x", true},         // the backslash is literal too
+      {"\\*", "\\x", true},  // the backslash is literal too
       {"h\xC3\xA9", "h\xC3\xA9", true},
-      {"h?", "h\xC3\xA9", true},    // one character, two bytes
+      {"h?", "h\xC3\xA9", true},  // one character, two bytes
       {"?", "\xC3\xA9\xC3\xA9", false},
       {"\xEF\xBF\xBD", "\xFF", true},  // an invalid byte is U+FFFD
       {"?", "\xFF", true},
-      {"?", "\xFF\xFE", false},        // two invalid bytes, two characters
-      {"*", "a\nb", false},           // no wildcard matches a line feed
+      {"?", "\xFF\xFE", false},  // two invalid bytes, two characters
+      {"*", "a\nb", false},      // no wildcard matches a line feed
       {"?", "\n", false},
       {"a?b", "a\nb", false},
-      {"a\n*", "a\nbc", true},        // a literal line feed matches itself
+      {"a\n*", "a\nbc", true},  // a literal line feed matches itself
       {"a*\nb", "aX\nb", true},
       {"a\nb", "a\n\nb", false},
-      {"a*b*c", "abc", true},             // literals between the runs
+      {"a*b*c", "abc", true},  // literals between the runs
       {"a*b*c", "ac", false},
-      {"ab*ba", "aba", false},            // the two ends may not overlap
+      {"ab*ba", "aba", false},  // the two ends may not overlap
       {"ab*ba", "abba", true},
       {"*\xC3\xA9", "x\xC3\xA9", true},
       {"*\xC3\xA9", "xe", false},
-      {"\xFF*", "\xFEx", true},            // both U+FFFD
+      {"\xFF*", "\xFEx", true},  // both U+FFFD
       {"\xC3\xA9", "e", false},
   };
   for (const Row& row : rows) {
@@ -125,8 +125,8 @@ bool reference_match(const std::string& pattern, const std::string& alias) {
 TEST(HostPattern, AgreesWithReference) {
   std::mt19937 rng(20240601);
   const std::vector<std::string> alias_chars = {"a", "a", "a", "b", "b", "c", "\xC3\xA9", "\xFF", "\n"};
-  const std::vector<std::string> pattern_chars = {"a", "a", "b", "c", "*", "*", "?", "?", "\xC3\xA9",
-                                                  "\xEF\xBF\xBD", "\n"};
+  const std::vector<std::string> pattern_chars = {"a", "a", "b", "c", "*", "*", "?", "?", "\xC3\xA9", "\xEF\xBF\xBD",
+                                                  "\n"};
   for (int round = 0; round < 4000; ++round) {
     const size_t alias_length = rng() % (round % 4 == 0 ? 300 : 12);
     std::string alias;

@@ -19,7 +19,7 @@ TEST(IncludeFiles, BaseDirectory) {
       {"conf", "/etc/ssh/../ssh_config", "/home/u", "/etc/ssh/conf"},  // /etc/ssh_config: the prefix again
       {"conf", "/etc//ssh/x", "/home/u", "/etc/ssh/conf"},
       {"/abs/x", "/etc/ssh/ssh_config", "/home/u", "/abs/x"},
-      {"~/x", "/home/u/.ssh/config", "/home/u", "/home/u/.ssh/~/x"},   // no tilde expansion
+      {"~/x", "/home/u/.ssh/config", "/home/u", "/home/u/.ssh/~/x"},  // no tilde expansion
       {"../x", "/home/u/.ssh/config", "/home/u", "/home/u/x"},
   };
   // Without wildcards a piece names its pattern as the path.

@@ -46,19 +46,21 @@ TEST(IncludeGlob, Expansion) {
       {r + "/conf.d/*",
        {r + "/conf.d/.hidden", r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/sub",
         r + "/conf.d/\xC3\xA9.conf"}},
-      {r + "/conf.d/*.conf", {r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/\xC3\xA9.conf"}},
+      {r + "/conf.d/*.conf",
+       {r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/\xC3\xA9.conf"}},
       {r + "/conf.d/[ab].conf", {r + "/conf.d/a.conf", r + "/conf.d/b.conf"}},
       {r + "/conf.d/b*", {r + "/conf.d/b.conf"}},  // names that begin alike lie together
       {r + "/conf.d/\xC3\xA9*", {r + "/conf.d/\xC3\xA9.conf"}},
       {r + "/conf.d/\xC3*", {}},  // an invalid byte: U+FFFD, no "é"
-      {r + "/conf.d/?.conf", {r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/\xC3\xA9.conf"}},
-      {r + "/d*/x", {r + "/d1/x", r + "/d2/x"}},      // wildcards in a directory; d3 has no x
-      {r + "/*/x", {r + "/d1/x", r + "/d2/x"}},  // conf.d has no x; star* is no directory
+      {r + "/conf.d/?.conf",
+       {r + "/conf.d/B.conf", r + "/conf.d/a.conf", r + "/conf.d/b.conf", r + "/conf.d/\xC3\xA9.conf"}},
+      {r + "/d*/x", {r + "/d1/x", r + "/d2/x"}},  // wildcards in a directory; d3 has no x
+      {r + "/*/x", {r + "/d1/x", r + "/d2/x"}},   // conf.d has no x; star* is no directory
       {r + "/*/sub/x", {r + "/conf.d/sub/x"}},
       {r + "/d*/", {r + "/d1/", r + "/d2/", r + "/d3/"}},  // a trailing slash takes directories only
       {r + "/star\\*", {r + "/star*"}},
       {r + "/nothing*", {}},
-      {r + "/conf.d/a.conf", {r + "/conf.d/a.conf"}},     // no special characters: taken as it is
+      {r + "/conf.d/a.conf", {r + "/conf.d/a.conf"}},  // no special characters: taken as it is
       {r + "/conf.d/missing", {}},
       {r + "/conf.d", {r + "/conf.d"}},
       {r + "//conf.d//a*", {r + "/conf.d/a.conf"}},

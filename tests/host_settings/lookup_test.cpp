@@ -85,19 +85,40 @@ TEST(SettingRules, Validation) {
       {"identityfile", "", true},
       {"user", "-1", true},
   };
-  for (const Row& row : rows) EXPECT_EQ(setting_value_valid(row.key, row.value), row.valid) << row.key << "=" << row.value;
+  for (const Row& row : rows)
+    EXPECT_EQ(setting_value_valid(row.key, row.value), row.valid) << row.key << "=" << row.value;
   // Every listed keyword is checked.
   for (const char* key : {"canonicalizemaxdots", "compressionlevel", "connectionattempts", "connecttimeout",
                           "numberofpasswordprompts", "port", "serveralivecountmax", "serveraliveinterval"})
     EXPECT_FALSE(setting_value_valid(key, "no")) << key;
-  for (const char* key :
-       {"batchmode", "canonicalizefallbacklocal", "challengeresponseauthentication", "checkhostip",
-        "clearallforwardings", "compression", "enablesshkeysign", "exitonforwardfailure", "forwardagent", "forwardx11",
-        "forwardx11trusted", "gatewayports", "gssapiauthentication", "gssapidelegatecredentials",
-        "hostbasedauthentication", "identitiesonly", "kbdinteractiveauthentication",
-        "nohostauthenticationforlocalhost", "passwordauthentication", "permitlocalcommand", "pubkeyauthentication",
-        "rhostsrsaauthentication", "rsaauthentication", "streamlocalbindunlink", "tcpkeepalive", "usekeychain",
-        "useprivilegedport", "visualhostkey"})
+  for (const char* key : {"batchmode",
+                          "canonicalizefallbacklocal",
+                          "challengeresponseauthentication",
+                          "checkhostip",
+                          "clearallforwardings",
+                          "compression",
+                          "enablesshkeysign",
+                          "exitonforwardfailure",
+                          "forwardagent",
+                          "forwardx11",
+                          "forwardx11trusted",
+                          "gatewayports",
+                          "gssapiauthentication",
+                          "gssapidelegatecredentials",
+                          "hostbasedauthentication",
+                          "identitiesonly",
+                          "kbdinteractiveauthentication",
+                          "nohostauthenticationforlocalhost",
+                          "passwordauthentication",
+                          "permitlocalcommand",
+                          "pubkeyauthentication",
+                          "rhostsrsaauthentication",
+                          "rsaauthentication",
+                          "streamlocalbindunlink",
+                          "tcpkeepalive",
+                          "usekeychain",
+                          "useprivilegedport",
+                          "visualhostkey"})
     EXPECT_FALSE(setting_value_valid(key, "1")) << key;
 }
 

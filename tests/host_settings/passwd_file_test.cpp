@@ -54,8 +54,8 @@ TEST(PasswdFile, Entries) {
       {"the entry", kEntry, "/home/u"},
       {"the first entry for the uid", "a:x:1000:1:A:/first:/bin/sh\n" + kEntry, "/first"},
       {"other uids pass", "root:x:0:0:root:/root:/bin/bash\n" + kEntry, "/home/u"},
-      {"comments, blank lines, leading white space",
-       "# a:x:1000:1::/c:/bin/sh\n\n \t\r\n  #x\n \x0b" + kEntry, "/home/u"},
+      {"comments, blank lines, leading white space", "# a:x:1000:1::/c:/bin/sh\n\n \t\r\n  #x\n \x0b" + kEntry,
+       "/home/u"},
       {"empty home field", "u:x:1000:1000:U::/bin/sh\n", ""},
       {"a colon in the shell", "u:x:1000:1000:U:/h:/bin/sh:x\n", "/h"},
       {"an empty name", ":x:1000:1000:U:/h:/bin/sh\n", "/h"},
@@ -75,7 +75,8 @@ TEST(PasswdFile, Entries) {
       {"a NUL byte", std::string("u:x:1000:1:U:/h\0x:/bin/sh\n", 26), ask},
       {"an unclear line after the entry changes nothing", kEntry + "+\n", "/home/u"},
   };
-  for (const Row& row : rows) EXPECT_EQ(home_from_passwd_file("passwd: files\n", row.passwd, 1000), row.home) << row.name;
+  for (const Row& row : rows)
+    EXPECT_EQ(home_from_passwd_file("passwd: files\n", row.passwd, 1000), row.home) << row.name;
 }
 
 }  // namespace

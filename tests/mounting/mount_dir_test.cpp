@@ -81,7 +81,8 @@ TEST(MakeDirectories, NulBytesDeepAndOverlongPaths) {
   std::string overlong = tmp.path("long");
   for (int i = 0; i < 20; ++i) overlong += "/" + std::string(250, 'x');
   const size_t fits = overlong.rfind('/', 4095);  // the longest prefix the kernel takes
-  EXPECT_EQ(created(overlong, 0777), "mkdir " + overlong.substr(0, overlong.find('/', fits + 1)) + ": file name too long");
+  EXPECT_EQ(created(overlong, 0777),
+            "mkdir " + overlong.substr(0, overlong.find('/', fits + 1)) + ": file name too long");
   EXPECT_EQ(mode_of(overlong.substr(0, fits)), "0755");
 }
 
@@ -114,10 +115,15 @@ TEST(VerifyMountDir, BuildsFromHomeAndCreates) {
     out += verify_in(tmp.path("cwd"), "rel/h", "web1") + "\n";
     return out;
   });
-  EXPECT_EQ(r.out, "[] " + home + "/Servers/web1\n"
-                   "[] " + home + "/Servers/web1\n"  // already there: nothing printed
-                   "[] " + slash + "/Servers/web1\n"
-                   "[] rel/h/Servers/web1\n");
+  EXPECT_EQ(r.out, "[] " + home +
+                       "/Servers/web1\n"
+                       "[] " +
+                       home +
+                       "/Servers/web1\n"  // already there: nothing printed
+                       "[] " +
+                       slash +
+                       "/Servers/web1\n"
+                       "[] rel/h/Servers/web1\n");
   EXPECT_EQ(mode_of(home + "/Servers"), "0755");
   EXPECT_EQ(mode_of(home + "/Servers/web1"), "0755");
   EXPECT_EQ(mode_of(tmp.path("slash/Servers/web1")), "0755");

@@ -27,7 +27,9 @@ using test_support::ScratchDir;
 
 inline void make_dir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
 inline void make_file(const std::string& path) { ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)); }
-inline void make_link(const std::string& target, const std::string& path) { [[maybe_unused]] int r = ::symlink(target.c_str(), path.c_str()); }
+inline void make_link(const std::string& target, const std::string& path) {
+  [[maybe_unused]] int r = ::symlink(target.c_str(), path.c_str());
+}
 inline bool exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -39,8 +41,8 @@ struct ChildResult {
 };
 
 struct ChildOptions {
-  bool private_namespace = false;   // unshare(CLONE_NEWNS) and make "/" private
-  std::optional<uid_t> uid;         // drop to this uid and gid
+  bool private_namespace = false;  // unshare(CLONE_NEWNS) and make "/" private
+  std::optional<uid_t> uid;        // drop to this uid and gid
 };
 
 // Runs body in a forked child; its return value comes back as out. A plain
@@ -64,7 +66,8 @@ inline ChildResult run_in_child(const ChildOptions& options, const std::function
   std::string out(static_cast<size_t>(::lseek(channel, 0, SEEK_END)), '\0');
   [[maybe_unused]] ssize_t r = ::pread(channel, out.data(), out.size(), 0);
   ::close(channel);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child ended with wait status " + std::to_string(status), ""};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {"child ended with wait status " + std::to_string(status), ""};
   if (out.rfind("skip: ", 0) == 0) return {"", out.substr(6)};
   return {out, ""};
 }
@@ -84,7 +87,8 @@ inline std::string capture_stdout(const std::function<void()>& body) {
 }
 
 inline std::string mount_tmpfs(const std::string& where) {
-  if (::mount("none", where.c_str(), "tmpfs", 0, nullptr) != 0) return "mount tmpfs " + where + ": " + ::strerror(errno);
+  if (::mount("none", where.c_str(), "tmpfs", 0, nullptr) != 0)
+    return "mount tmpfs " + where + ": " + ::strerror(errno);
   return "";
 }
 inline std::string mount_bind(const std::string& from, const std::string& where) {
@@ -114,7 +118,7 @@ inline ChildResult as_user(uid_t uid, const std::function<std::string()>& body) 
 }  // namespace mount_fixture
 
 // Skips the current test when a child could not run its body.
-#define SKIP_IF_CHILD_SKIPPED(result) \
-  do {                                \
+#define SKIP_IF_CHILD_SKIPPED(result)                          \
+  do {                                                         \
     if (!(result).skip.empty()) GTEST_SKIP() << (result).skip; \
   } while (0)

@@ -57,8 +57,9 @@ TEST(IsMounted, RealMounts) {
   make_link(tmp.path("bind"), tmp.path("to-bind"));
   make_link("plain", tmp.path("to-plain"));
   ChildResult r = in_private_namespace([&] {
-    for (const std::string& failed : {mount_tmpfs(tmp.path("tmpfs")), mount_bind(tmp.path("source"), tmp.path("bind")),
-                                      mount_tmpfs(tmp.path("with space")), mount_bind(tmp.path("file"), tmp.path("file-host/target"))})
+    for (const std::string& failed :
+         {mount_tmpfs(tmp.path("tmpfs")), mount_bind(tmp.path("source"), tmp.path("bind")),
+          mount_tmpfs(tmp.path("with space")), mount_bind(tmp.path("file"), tmp.path("file-host/target"))})
       if (!failed.empty()) return failed;
     std::string out;
     for (const char* name : {"tmpfs", "bind", "with space", "file-host/target", "to-tmpfs", "to-bind", "to-plain",

@@ -27,11 +27,11 @@ TEST(DecodeMountPoint, TakesTheFifthField) {
 TEST(DecodeMountPoint, RejectsMalformedLines) {
   const std::string bad[] = {
       "",
-      "1 2 3:4 /",           // four fields
-      "1 2 3:4 / /a\\04",    // escape cut short
-      "1 2 3:4 / /a\\",      // lone backslash
-      "1 2 3:4 / /a\\08x b", // not octal
-      "1 2 3:4 / /a\\400 b", // beyond one byte
+      "1 2 3:4 /",            // four fields
+      "1 2 3:4 / /a\\04",     // escape cut short
+      "1 2 3:4 / /a\\",       // lone backslash
+      "1 2 3:4 / /a\\08x b",  // not octal
+      "1 2 3:4 / /a\\400 b",  // beyond one byte
   };
   for (const std::string& line : bad) EXPECT_EQ(decode_mount_point(line), std::nullopt) << line;
 }

@@ -19,7 +19,7 @@ TEST(ResolvePath, WalksAsTheKernelDoes) {
   make_dir(tmp.path("a/b"));
   make_dir(tmp.path("c"));
   make_file(tmp.path("file"));
-  make_link(tmp.path("a"), tmp.path("abs"));      // absolute target
+  make_link(tmp.path("a"), tmp.path("abs"));  // absolute target
   make_link("a/b", tmp.path("rel"));          // relative, from the link's directory
   make_link("../c", tmp.path("a/up"));        // ".." applies to the resolved directory
   make_link("rel", tmp.path("chain"));        // a link to a link
@@ -56,7 +56,8 @@ TEST(ResolvePath, RelativeToTheWorkingDirectory) {
     out += resolved("./a/../l/") + ";";
     return out + resolved("missing");
   });
-  EXPECT_EQ(r.out, tmp.path("a") + ";" + tmp.path("a") + ";" + "error: lstat " + tmp.path("missing") + ": no such file or directory");
+  EXPECT_EQ(r.out, tmp.path("a") + ";" + tmp.path("a") + ";" + "error: lstat " + tmp.path("missing") +
+                       ": no such file or directory");
 }
 
 TEST(ResolvePath, ErrorsNameTheFailingComponent) {
@@ -104,8 +105,8 @@ TEST(ResolvePath, FollowsAtMostTheLimitOfLinks) {
               tmp.path("l" + std::to_string(i)));
   EXPECT_EQ(resolved(tmp.path("l0")), tmp.path("end"));
   make_link("l0", tmp.path("one-more"));
-  EXPECT_EQ(resolved(tmp.path("one-more")), "error: " + tmp.path("l" + std::to_string(kMaxLinksFollowed - 1)) +
-                                            ": too many levels of symbolic links");
+  EXPECT_EQ(resolved(tmp.path("one-more")),
+            "error: " + tmp.path("l" + std::to_string(kMaxLinksFollowed - 1)) + ": too many levels of symbolic links");
 }
 
 TEST(ResolvePath, PermissionDenied) {
@@ -125,7 +126,8 @@ TEST(ResolvePath, RemovedWorkingDirectory) {
   ScratchDir tmp;
   make_dir(tmp.path("gone"));
   ChildResult r = run_in_child({}, [&] {
-    if (::chdir(tmp.path("gone").c_str()) != 0 || ::rmdir(tmp.path("gone").c_str()) != 0) return std::string("setup failed");
+    if (::chdir(tmp.path("gone").c_str()) != 0 || ::rmdir(tmp.path("gone").c_str()) != 0)
+      return std::string("setup failed");
     std::string out = resolved("x") + ";";
     return out + resolved(tmp.path());  // an absolute path needs no working directory
   });
