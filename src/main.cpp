@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   // A configuration that does not load gives four empty values.
   const Result<HostSettings> settings = resolve_host(alias);
   const auto& [hostname, user, port, ifile] = settings.value;
-  if (hostname.empty() || user.empty() || ifile.empty()) {
+  if (!has_required_settings(settings.value)) {
     print_line({"Hostname not found in ~/.ssh_config"});
     return kSettingMissing;
   }

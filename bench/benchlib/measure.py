@@ -65,44 +65,43 @@ class Runner:
         total = next(l for l in reversed(lines) if l.rstrip().endswith("total"))
         return int(total.split()[3])
 
-    def start_syscalls(self, command, log):
-        """System calls made between the first clone (or clone3, fork,
-        vfork) and the execve of the child it starts, by either process:
-        what starting a child costs beyond the exec itself."""
+    def traced_calls(self, command, log):
+        """The system calls of the command and its children, in order, as
+        (pid, name) pairs: a resumed call counts where it began, and signals
+        and exits are no calls."""
         subprocess.run(resolve(["strace", "-f", "-qq", "-o", log, "--"] + resolve(command)), env=self.env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        parent, count = None, 0
+        calls = []
         with open(log) as f:
             for line in f:
                 pid, _, call = line.strip().partition(" ")
                 call = call.lstrip()
-                # Continuations of interrupted calls, signals and exits.
                 if call.startswith(("<...", "---", "+++")):
                     continue
-                name = call.split("(", 1)[0]
-                if parent is None:
-                    if name in ("clone", "clone3", "fork", "vfork"):
-                        parent = pid
-                    continue
-                if name == "execve" and pid != parent:
-                    return count
-                count += 1
+                calls.append((pid, call.split("(", 1)[0]))
+        return calls
+
+    def start_syscalls(self, command, log):
+        """System calls made between the first clone (or clone3, fork,
+        vfork) and the execve of the child it starts, by either process:
+        what starting a child costs beyond the exec itself."""
+        parent, count = None, 0
+        for pid, name in self.traced_calls(command, log):
+            if parent is None:
+                if name in ("clone", "clone3", "fork", "vfork"):
+                    parent = pid
+                continue
+            if name == "execve" and pid != parent:
+                return count
+            count += 1
         raise RuntimeError(f"no start of a child in {log}")
 
     def call_names(self, command, log):
         """The names of the system calls of the command and of each child,
         in order: one list per process, in the order they appear."""
-        subprocess.run(resolve(["strace", "-f", "-qq", "-o", log, "--"] + resolve(command)), env=self.env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         processes = {}
-        with open(log) as f:
-            for line in f:
-                pid, _, call = line.strip().partition(" ")
-                call = call.lstrip()
-                # A resumed call was counted where it began; signals and exits are no calls.
-                if call.startswith(("<...", "---", "+++")):
-                    continue
-                processes.setdefault(pid, []).append(call.split("(", 1)[0])
+        for pid, name in self.traced_calls(command, log):
+            processes.setdefault(pid, []).append(name)
         return list(processes.values())
 
     def opened(self, command, log):

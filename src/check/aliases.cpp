@@ -4,10 +4,6 @@
 
 #include "host_settings/lookup.h"
 
-bool prints_report(const HostSettings& values) {
-  return !values[kHostName].empty() && !values[kUser].empty() && !values[kIdentityFile].empty();
-}
-
 std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines) {
   std::vector<std::string> out;
   std::unordered_set<std::string_view> seen;
@@ -34,7 +30,7 @@ Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, Loa
   std::vector<std::string> out;
   for (std::string& alias : literal_patterns(host_lines)) {
     const Result<HostSettings> found = resolve_settings(paths, alias);
-    if (!found.err && prints_report(found.value)) out.push_back(std::move(alias));
+    if (!found.err && has_required_settings(found.value)) out.push_back(std::move(alias));
   }
   return out;
 }

@@ -9,10 +9,6 @@
 #include "common/error.h"
 #include "host_settings/config_pass.h"
 
-// Whether the tool prints its report with these values: host name, user
-// and identity file are not empty.
-bool prints_report(const HostSettings& values);
-
 // The literal patterns of Host line values, each once, in order: pieces
 // split at spaces, without wildcards ("*", "?") or a leading "!", which
 // name no one alias.

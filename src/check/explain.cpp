@@ -76,7 +76,7 @@ bool check_passes(const AliasCheck& check) {
   if (check.load_error) return false;
   HostSettings values;
   for (size_t i = 0; i < kSettings; ++i) values[i] = check.settings[i].value;
-  return prints_report(values);
+  return has_required_settings(values);
 }
 
 std::vector<std::string> explain(const AliasCheck& check, std::string_view alias) {

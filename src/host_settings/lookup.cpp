@@ -25,6 +25,10 @@ Result<HostSettings> resolve_host(std::string_view alias) {
   return resolve_settings(config_paths(), alias, limits);
 }
 
+bool has_required_settings(const HostSettings& settings) {
+  return !settings[kHostName].empty() && !settings[kUser].empty() && !settings[kIdentityFile].empty();
+}
+
 ConfigPaths config_paths() {
   const std::string& home = config_home();
   return {user_file(home), "/etc/ssh/ssh_config", home};

@@ -12,6 +12,10 @@
 // A load failure gives its error, and four empty values.
 Result<HostSettings> resolve_host(std::string_view alias);
 
+// Whether the settings are enough for a run: a host name, a user and an
+// identity file (an empty port is handed on as it is).
+bool has_required_settings(const HostSettings& settings);
+
 // The files resolve_host reads: <home>/.ssh/config and /etc/ssh/ssh_config,
 // the home as config_home gives it.
 ConfigPaths config_paths();

@@ -13,11 +13,10 @@
 
 namespace {
 
-// The path from the root: a relative one is taken from the working
-// directory, which getcwd gives free of links. Nothing is cleaned, since a
-// ".." may only be applied once the links before it are resolved.
-Result<std::string> absolute_path(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
+// A relative path from the root: taken from the working directory, which
+// getcwd gives free of links. Nothing is cleaned, since a ".." may only be
+// applied once the links before it are resolved.
+Result<std::string> from_working_directory(const std::string& path) {
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd == nullptr) return system_error("getcwd", "", errno);
   std::string joined = std::string(cwd) + "/" + path;
@@ -62,7 +61,7 @@ Result<std::string> resolve_path(const std::string& path) {
   std::string owned;
   std::string_view rest = path;
   if (path[0] != '/') {
-    Result<std::string> absolute = absolute_path(path);
+    Result<std::string> absolute = from_working_directory(path);
     if (absolute.err) return absolute;
     owned = std::move(absolute.value);
     rest = owned;
