@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "host_settings/lookup.h"
+#include "host_settings/setting_rules.h"
 
 std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines) {
   std::vector<std::string> out;
@@ -22,15 +23,28 @@ std::vector<std::string> literal_patterns(const std::vector<std::string>& host_l
   return out;
 }
 
-Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where) {
-  std::vector<std::string> host_lines;
-  // One pass reads every file and every Host line, whatever the alias.
-  Result<FoundSettings> all = find_settings(paths, "", {}, {.host_lines = &host_lines, .failure = where});
-  if (all.err) return *all.err;
-  std::vector<std::string> out;
-  for (std::string& alias : literal_patterns(host_lines)) {
-    const Result<HostSettings> found = resolve_settings(paths, alias);
-    if (!found.err && has_required_settings(found.value)) out.push_back(std::move(alias));
+bool alias_resolves(const ConfigTree& tree, const AliasOrigins& origins) {
+  // As has_required_settings of the settled values, without copying them.
+  for (const Setting s : {kHostName, kUser, kIdentityFile}) {
+    const std::string_view user = origins.user[s] >= 0 ? tree.entries[static_cast<size_t>(origins.user[s])].value : "";
+    const std::string_view system =
+        origins.system[s] >= 0 ? tree.entries[static_cast<size_t>(origins.system[s])].value : "";
+    const SettledFrom from = settled_from(s, user, system);
+    if (from == SettledFrom::nothing || (from == SettledFrom::built_in && setting_default(kSettingKeys[s])->empty()))
+      return false;
   }
+  return true;
+}
+
+Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where,
+                                                   const LoadLimits& limits) {
+  // One reading of the files, whatever the number of aliases.
+  Result<ConfigTree> tree = read_config_tree(paths, limits, where);
+  if (tree.err) return *tree.err;
+  std::vector<std::string> names = literal_patterns(tree.value.host_lines);
+  const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, names);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (alias_resolves(tree.value, origins[i])) out.push_back(std::move(names[i]));
   return out;
 }

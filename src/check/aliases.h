@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "host_settings/alias_listing.h"
 #include "host_settings/config_pass.h"
 
 // The literal patterns of Host line values, each once, in order: pieces
@@ -17,4 +18,9 @@ std::vector<std::string> literal_patterns(const std::vector<std::string>& host_l
 // The literal patterns of every file read for which the tool prints its
 // report. A load failure gives its error, and `where` (if not null) where
 // it happened.
-Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where = nullptr);
+Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where = nullptr,
+                                                   const LoadLimits& limits = {});
+
+// Whether the tool prints its report for the alias of these origins: as
+// has_required_settings of its settled values.
+bool alias_resolves(const ConfigTree& tree, const AliasOrigins& origins);

@@ -34,14 +34,21 @@ ConfigPaths config_paths() {
   return {user_file(home), "/etc/ssh/ssh_config", home};
 }
 
+SettledFrom settled_from(Setting s, std::string_view user, std::string_view system) {
+  const std::string_view value = !user.empty() ? user : system;
+  if (value.empty()) return setting_default(kSettingKeys[s]) ? SettledFrom::built_in : SettledFrom::nothing;
+  if (!setting_value_valid(kSettingKeys[s], value)) return SettledFrom::nothing;
+  return !user.empty() ? SettledFrom::user_file : SettledFrom::system_file;
+}
+
 HostSettings settled_values(FoundSettings found) {
   HostSettings values;
   for (size_t i = 0; i < kSettings; ++i) {
-    std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];
-    if (!value.empty()) {
-      if (setting_value_valid(kSettingKeys[i], value)) values[i] = std::move(value);
-    } else {
-      values[i] = setting_default(kSettingKeys[i]).value_or("");
+    switch (settled_from(static_cast<Setting>(i), found.user[i], found.system[i])) {
+      case SettledFrom::user_file: values[i] = std::move(found.user[i]); break;
+      case SettledFrom::system_file: values[i] = std::move(found.system[i]); break;
+      case SettledFrom::built_in: values[i] = *setting_default(kSettingKeys[i]); break;
+      case SettledFrom::nothing: break;
     }
   }
   return values;

@@ -1,0 +1,95 @@
+// The listing's one reading of the files against one pass per alias: on
+// random configurations, every name on a Host line gets the same settings
+// from both, and the listing holds exactly those that resolve.
+#include "check/aliases.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "host_settings/lookup.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+// Names that look alike: wildcards, negations, case, and two invalid bytes
+// that both read as U+FFFD.
+const char* const kPatterns[] = {"a",  "b",  "ab", "web", "Web",    "w?b", "a*", "*",    "!a",     "!web",
+                                 "b?", "!*", "x",  "x\t", "\xff" "y", "\xfe" "y", "\xef\xbf\xbdy", "-a", "!"};
+const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile", "hostname", "USER"};
+const char* const kValues[] = {"", "h1", "h2", "22", "22x", "u # comment", "\"q\"", "v\xff"};
+constexpr int kFiles = 4;  // inc0 .. inc3 below the home's .ssh
+
+struct Random {
+  std::mt19937_64 engine;
+  size_t below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(engine); }
+  template <size_t N>
+  const char* pick(const char* const (&table)[N]) {
+    return table[below(N)];
+  }
+};
+
+std::string random_file(Random& r) {
+  std::string out;
+  const size_t lines = r.below(12);
+  for (size_t i = 0; i < lines; ++i) {
+    switch (r.below(10)) {
+      case 0:
+      case 1: {
+        out += "Host";
+        for (size_t n = r.below(4); n > 0; --n) out += std::string(" ") + r.pick(kPatterns);
+        out += "\n";
+        break;
+      }
+      case 2: out += "Include inc" + std::to_string(r.below(kFiles)) + (r.below(4) == 0 ? " inc*" : "") + "\n"; break;
+      case 3:
+        if (r.below(30) == 0) out += "Match all\n";
+        break;
+      default: out += std::string("  ") + r.pick(kKeywords) + " " + r.pick(kValues) + "\n";
+    }
+  }
+  return out;
+}
+
+TEST(Listing, AgreesWithOnePassPerAlias) {
+  Random r{std::mt19937_64(24)};
+  int loaded = 0;
+  for (int round = 0; round < 1500; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    test_support::ScratchDir t("listing");
+    t.write("home/.ssh/config", random_file(r));
+    if (r.below(3) != 0) t.write("etc/ssh_config", random_file(r));
+    for (int i = 0; i < kFiles; ++i)
+      if (r.below(4) != 0) t.write("home/.ssh/inc" + std::to_string(i), random_file(r));
+    const ConfigPaths paths{t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")};
+    LoadLimits limits;
+    if (r.below(8) == 0) limits.max_files = static_cast<uint32_t>(r.below(6));
+    if (r.below(8) == 0) limits.max_bytes = r.below(400);
+
+    std::vector<std::string> host_lines;
+    const Result<FoundSettings> all = find_settings(paths, "", limits, {.host_lines = &host_lines});
+    const Result<std::vector<std::string>> listed = resolving_aliases(paths, nullptr, limits);
+    ASSERT_EQ(listed.err.has_value(), all.err.has_value());
+    if (all.err) {
+      EXPECT_EQ(listed.err->text, all.err->text);
+      continue;
+    }
+    ++loaded;
+    const std::vector<std::string> names = literal_patterns(host_lines);
+    const Result<ConfigTree> tree = read_config_tree(paths, limits);
+    ASSERT_FALSE(tree.err);
+    EXPECT_EQ(tree.value.host_lines, host_lines);
+    const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, names);
+    std::vector<std::string> expected_listing;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const Result<HostSettings> one = resolve_settings(paths, names[i], limits);
+      ASSERT_FALSE(one.err);
+      EXPECT_EQ(settled_values(found_settings(tree.value, origins[i])), one.value) << names[i];
+      if (has_required_settings(one.value)) expected_listing.push_back(names[i]);
+    }
+    EXPECT_EQ(listed.value, expected_listing);
+  }
+  EXPECT_GT(loaded, 1000);  // the comparison is not only of failures
+}
+
+}  // namespace
