@@ -127,8 +127,8 @@ void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
   if (tree.segments.empty() || tree.segments.back().section != frame.section || tree.segments.back().end != at)
     tree.segments.push_back({frame.section, at, at});
   ++tree.segments.back().end;
-  tree.entries.push_back({s, frame.file, frame.count_lines ? frame.reader.line_number() : 0,
-                          sanitize_utf8(config_value(value))});
+  tree.entries.push_back(
+      {s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, sanitize_utf8(config_value(value))});
 }
 
 MaybeError Reading::read_file(const std::string& path, bool system) {
@@ -344,8 +344,7 @@ FoundSettings take_found_settings(ConfigTree& tree, const AliasOrigins& origins)
   FoundSettings found;
   for (size_t s = 0; s < kSettings; ++s) {
     if (origins.user[s] >= 0) found.user[s] = std::move(tree.entries[static_cast<size_t>(origins.user[s])].value);
-    if (origins.system[s] >= 0)
-      found.system[s] = std::move(tree.entries[static_cast<size_t>(origins.system[s])].value);
+    if (origins.system[s] >= 0) found.system[s] = std::move(tree.entries[static_cast<size_t>(origins.system[s])].value);
   }
   return found;
 }

@@ -3,9 +3,9 @@
 // from both, and the listing holds exactly those that resolve.
 #include "check/aliases.h"
 
-#include <gtest/gtest.h>
-
 #include <random>
+
+#include <gtest/gtest.h>
 
 #include "host_settings/lookup.h"
 #include "support/scratch_dir.h"
@@ -14,8 +14,27 @@ namespace {
 
 // Names that look alike: wildcards, negations, case, and two invalid bytes
 // that both read as U+FFFD.
-const char* const kPatterns[] = {"a",  "b",  "ab", "web", "Web",    "w?b", "a*", "*",    "!a",     "!web",
-                                 "b?", "!*", "x",  "x\t", "\xff" "y", "\xfe" "y", "\xef\xbf\xbdy", "-a", "!"};
+const char* const kPatterns[] = {"a",
+                                 "b",
+                                 "ab",
+                                 "web",
+                                 "Web",
+                                 "w?b",
+                                 "a*",
+                                 "*",
+                                 "!a",
+                                 "!web",
+                                 "b?",
+                                 "!*",
+                                 "x",
+                                 "x\t",
+                                 "\xff"
+                                 "y",
+                                 "\xfe"
+                                 "y",
+                                 "\xef\xbf\xbdy",
+                                 "-a",
+                                 "!"};
 const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile", "hostname", "USER"};
 const char* const kValues[] = {"", "h1", "h2", "22", "22x", "u # comment", "\"q\"", "v\xff"};
 constexpr int kFiles = 4;  // inc0 .. inc3 below the home's .ssh
