@@ -179,7 +179,16 @@ struct Resolver {
         file_sets(t.files.size()),
         section_done(t.sections.size()),
         file_done(t.files.size()) {
-    for (uint32_t i = 0; i < aliases.size(); ++i) by_chars[sanitize_utf8(aliases[i])].push_back(i);
+    for (uint32_t i = 0; i < aliases.size(); ++i) {
+      std::string chars = sanitize_utf8(aliases[i]);
+      by_chars[chars].push_back(i);
+      by_head.push_back({chars, i});
+      std::reverse(chars.begin(), chars.end());
+      by_tail.push_back({std::move(chars), i});
+    }
+    const auto by_key = [](const Keyed& x, const Keyed& y) { return x.chars < y.chars; };
+    std::sort(by_head.begin(), by_head.end(), by_key);
+    std::sort(by_tail.begin(), by_tail.end(), by_key);
   }
 
   const AliasSet& section_set(uint32_t section);
@@ -187,14 +196,21 @@ struct Resolver {
   std::vector<AliasOrigins> origins();
 
  private:
+  struct Keyed {
+    std::string chars;
+    uint32_t id;
+  };
   const PreparedAlias& alias(uint32_t id);
   AliasSet matching(std::string_view patterns, const AliasSet& within);
+  std::vector<uint32_t> beginning_with(const std::vector<Keyed>& index, const std::string& key) const;
+  std::optional<std::vector<uint32_t>> candidates(std::string_view piece) const;
 
   const ConfigTree& tree;
   const std::vector<std::string>& aliases;
   // A literal pattern matches the aliases that decode to its characters: an
   // invalid byte reads as U+FFFD in both.
   std::unordered_map<std::string, std::vector<uint32_t>> by_chars;
+  std::vector<Keyed> by_head, by_tail;                   // decoded, and decoded reversed, in byte order
   std::vector<std::unique_ptr<PreparedAlias>> prepared;  // made when a pattern needs testing
   std::vector<AliasSet> section_sets, file_sets;
   std::vector<bool> section_done, file_done;
@@ -205,9 +221,35 @@ const PreparedAlias& Resolver::alias(uint32_t id) {
   return *prepared[id];
 }
 
+// The aliases whose characters begin (or, reversed, end) with the literal
+// text before a pattern's first wildcard (after its last one): the ones a
+// wildcard pattern can match at all. Byte order on the decoded forms, whose
+// prefixes are prefixes of characters.
+std::vector<uint32_t> Resolver::beginning_with(const std::vector<Keyed>& index, const std::string& key) const {
+  std::vector<uint32_t> out;
+  auto it = std::lower_bound(index.begin(), index.end(), key,
+                             [](const Keyed& k, const std::string& v) { return k.chars < v; });
+  for (; it != index.end() && it->chars.starts_with(key); ++it) out.push_back(it->id);
+  return out;
+}
+
+// The aliases that a wildcard pattern may match, ascending; all when its
+// literal ends are empty.
+std::optional<std::vector<uint32_t>> Resolver::candidates(std::string_view piece) const {
+  const size_t first = piece.find_first_of("*?"), last = piece.find_last_of("*?");
+  const std::string head = sanitize_utf8(piece.substr(0, first));
+  std::string tail = sanitize_utf8(piece.substr(last + 1));
+  if (head.empty() && tail.empty()) return std::nullopt;
+  std::reverse(tail.begin(), tail.end());
+  std::vector<uint32_t> out =
+      head.size() >= tail.size() ? beginning_with(by_head, head) : beginning_with(by_tail, tail);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // The aliases of `within` that a Host line's patterns take in.
 AliasSet Resolver::matching(std::string_view patterns, const AliasSet& within) {
-  bool wildcard = false, negated = false;
+  bool negated = false, every = false;
   std::vector<uint32_t> named;
   for (size_t pos = 0; pos < patterns.size();) {
     size_t end = patterns.find(' ', pos);
@@ -218,14 +260,21 @@ AliasSet Resolver::matching(std::string_view patterns, const AliasSet& within) {
     if (piece.front() == '!') {
       negated = true;
     } else if (piece.find_first_of("*?") != std::string_view::npos) {
-      wildcard = true;
-    } else if (!wildcard) {
+      negated = true;  // a wildcard's candidates need the test too
+      if (every) continue;
+      const std::optional<std::vector<uint32_t>> some = candidates(piece);
+      if (!some) {
+        every = true;
+      } else {
+        named.insert(named.end(), some->begin(), some->end());
+      }
+    } else if (!every) {
       const auto it = by_chars.find(sanitize_utf8(piece));
       if (it != by_chars.end()) named.insert(named.end(), it->second.begin(), it->second.end());
     }
   }
   AliasSet out;
-  if (wildcard) {
+  if (every) {
     // Every alias of the file's is tested.
     if (within.all) {
       for (uint32_t id = 0; id < aliases.size(); ++id)

@@ -14,27 +14,11 @@ namespace {
 
 // Names that look alike: wildcards, negations, case, and two invalid bytes
 // that both read as U+FFFD.
-const char* const kPatterns[] = {"a",
-                                 "b",
-                                 "ab",
-                                 "web",
-                                 "Web",
-                                 "w?b",
-                                 "a*",
-                                 "*",
-                                 "!a",
-                                 "!web",
-                                 "b?",
-                                 "!*",
-                                 "x",
-                                 "x\t",
-                                 "\xff"
-                                 "y",
-                                 "\xfe"
-                                 "y",
-                                 "\xef\xbf\xbdy",
-                                 "-a",
-                                 "!"};
+// clang-format off
+const char* const kPatterns[] = {
+    "a", "b", "ab", "web", "Web", "w?b", "a*", "*", "!a", "!web", "b?", "!*", "x", "x\t", "*b", "?eb", "*y",
+    "\xff" "y", "\xfe" "y", "\xef\xbf\xbd" "y", "\xff*", "-a", "!"};
+// clang-format on
 const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile", "hostname", "USER"};
 const char* const kValues[] = {"", "h1", "h2", "22", "22x", "u # comment", "\"q\"", "v\xff"};
 constexpr int kFiles = 4;  // inc0 .. inc3 below the home's .ssh
