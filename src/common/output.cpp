@@ -67,4 +67,15 @@ void write_line(int fd, std::initializer_list<std::string_view> operands) {
   }
 }
 
+void write_lines(int fd, const std::vector<std::string>& lines) {
+  static const char kLineFeed = '\n';
+  std::vector<struct iovec> iov;
+  iov.reserve(2 * lines.size());
+  for (const std::string& line : lines) {
+    iov.push_back({const_cast<char*>(line.data()), line.size()});
+    iov.push_back({const_cast<char*>(&kLineFeed), 1});
+  }
+  write_all(fd, iov.data(), iov.size());
+}
+
 void print_line(std::initializer_list<std::string_view> operands) { write_line(STDOUT_FILENO, operands); }

@@ -9,9 +9,15 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 void write_line(int fd, std::initializer_list<std::string_view> operands);
+
+// Many lines, each with a line feed appended, in as few writev(2) calls as
+// the kernel takes: a long listing costs a few calls, not one per line.
+void write_lines(int fd, const std::vector<std::string>& lines);
 
 // write_line to standard output.
 void print_line(std::initializer_list<std::string_view> operands);
