@@ -55,12 +55,16 @@ HostSettings settled_values(FoundSettings found) {
   return values;
 }
 
-Result<HostSettings> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits) {
-  Result<FoundSettings> pass = find_settings(paths, alias, limits);
-  if (pass.err) return *pass.err;
-  HostSettings values = settled_values(std::move(pass.value));
+HostSettings alias_settings(FoundSettings found, std::string_view alias) {
+  HostSettings values = settled_values(std::move(found));
   // A value without "%" is kept as it is: it may be as large as the files.
   std::string& hostname = values[kHostName];
   if (hostname.find('%') != std::string::npos) hostname = expand_hostname_tokens(hostname, alias);
   return values;
+}
+
+Result<HostSettings> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits) {
+  Result<FoundSettings> pass = find_settings(paths, alias, limits);
+  if (pass.err) return *pass.err;
+  return alias_settings(std::move(pass.value), alias);
 }

@@ -33,5 +33,9 @@ SettledFrom settled_from(Setting s, std::string_view user, std::string_view syst
 // the files.
 HostSettings settled_values(FoundSettings found);
 
+// The settings of `alias` from what a pass found for it: settled_values,
+// with HostName's tokens expanded.
+HostSettings alias_settings(FoundSettings found, std::string_view alias);
+
 // resolve_host with the files given.
 Result<HostSettings> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits = {});

@@ -20,7 +20,7 @@ const char* const kPatterns[] = {
     "\xff" "y", "\xfe" "y", "\xef\xbf\xbd" "y", "\xff*", "-a", "!"};
 // clang-format on
 const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile", "hostname", "USER"};
-const char* const kValues[] = {"", "h1", "h2", "22", "22x", "u # comment", "\"q\"", "v\xff"};
+const char* const kValues[] = {"", "h1", "h2", "22", "22x", "u # comment", "\"q\"", "v\xff", "%h.lan", "%%h"};
 constexpr int kFiles = 4;  // inc0 .. inc3 below the home's .ssh
 
 struct Random {
@@ -87,7 +87,7 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
     for (size_t i = 0; i < names.size(); ++i) {
       const Result<HostSettings> one = resolve_settings(paths, names[i], limits);
       ASSERT_FALSE(one.err);
-      EXPECT_EQ(settled_values(found_settings(tree.value, origins[i])), one.value) << names[i];
+      EXPECT_EQ(alias_settings(found_settings(tree.value, origins[i]), names[i]), one.value) << names[i];
       if (has_required_settings(one.value)) expected_listing.push_back(names[i]);
     }
     EXPECT_EQ(listed.value, expected_listing);
