@@ -1,5 +1,6 @@
 #include "check/aliases.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "host_settings/lookup.h"
@@ -37,10 +38,11 @@ bool alias_resolves(const ConfigTree& tree, const AliasOrigins& origins) {
 }
 
 Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where,
-                                                   const LoadLimits& limits) {
+                                                   const LoadLimits& limits, bool* no_files) {
   // One reading of the files, whatever the number of aliases.
   Result<ConfigTree> tree = read_config_tree(paths, limits, where);
   if (tree.err) return *tree.err;
+  if (no_files) *no_files = tree.value.files.empty();
   std::vector<std::string> names = literal_patterns(tree.value.host_lines);
   const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, names);
   std::vector<std::string> out;

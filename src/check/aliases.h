@@ -16,10 +16,11 @@
 std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines);
 
 // The literal patterns of every file read for which the tool prints its
-// report. A load failure gives its error, and `where` (if not null) where
-// it happened.
+// report, from one reading of the files. A load failure gives its error,
+// and `where` (if not null) where it happened; `no_files` (if not null)
+// tells whether neither the user nor the system file exists.
 Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where = nullptr,
-                                                   const LoadLimits& limits = {});
+                                                   const LoadLimits& limits = {}, bool* no_files = nullptr);
 
 // Whether the tool prints its report for the alias of these origins: as
 // has_required_settings of its settled values.
