@@ -27,26 +27,24 @@ std::vector<std::string> literal_patterns(const std::vector<std::string>& host_l
 bool alias_resolves(const ConfigTree& tree, const AliasOrigins& origins) {
   // As has_required_settings of the settled values, without copying them.
   for (const Setting s : {kHostName, kUser, kIdentityFile}) {
-    const std::string_view user = origins.user[s] >= 0 ? tree.entries[static_cast<size_t>(origins.user[s])].value : "";
-    const std::string_view system =
-        origins.system[s] >= 0 ? tree.entries[static_cast<size_t>(origins.system[s])].value : "";
-    const SettledFrom from = settled_from(s, user, system);
+    const auto value = [&](int32_t at) {
+      return at >= 0 ? tree.value(tree.entries[static_cast<size_t>(at)]) : std::string_view();
+    };
+    const SettledFrom from = settled_from(s, value(origins.user[s]), value(origins.system[s]));
     if (from == SettledFrom::nothing || (from == SettledFrom::built_in && setting_default(kSettingKeys[s])->empty()))
       return false;
   }
   return true;
 }
 
-Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where,
-                                                   const LoadLimits& limits, bool* no_files) {
+Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* where, const LoadLimits& limits) {
   // One reading of the files, whatever the number of aliases.
   Result<ConfigTree> tree = read_config_tree(paths, limits, where);
   if (tree.err) return *tree.err;
-  if (no_files) *no_files = tree.value.files.empty();
-  std::vector<std::string> names = literal_patterns(tree.value.host_lines);
-  const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, names);
-  std::vector<std::string> out;
-  for (size_t i = 0; i < names.size(); ++i)
-    if (alias_resolves(tree.value, origins[i])) out.push_back(std::move(names[i]));
-  return out;
+  AliasListing listing{std::move(tree.value), {}, false};
+  listing.no_files = listing.tree.files.empty();
+  const LiteralAliases all = resolve_literal_aliases(listing.tree);
+  for (size_t i = 0; i < all.names.size(); ++i)
+    if (alias_resolves(listing.tree, all.origins[i])) listing.aliases.push_back(all.names[i]);
+  return listing;
 }

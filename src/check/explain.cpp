@@ -77,11 +77,12 @@ std::optional<std::pair<uint32_t, uint32_t>> hidden_section(const ConfigTree& tr
   const PreparedAlias prepared = prepare_alias(alias);
   for (const ConfigTree::Section& section : tree.sections) {
     if (section.host_line < 0) continue;
-    const std::vector<std::string> names = literal_patterns({tree.host_lines[static_cast<size_t>(section.host_line)]});
+    const std::vector<std::string> names =
+        literal_patterns({std::string(tree.host_line(static_cast<size_t>(section.host_line)))});
     if (std::find(names.begin(), names.end(), alias) == names.end()) continue;
     for (uint32_t file = section.file; tree.files[file].include_section >= 0;) {
       const ConfigTree::Section& by = tree.sections[static_cast<size_t>(tree.files[file].include_section)];
-      if (by.host_line >= 0 && !host_patterns_apply(tree.host_lines[static_cast<size_t>(by.host_line)], prepared))
+      if (by.host_line >= 0 && !host_patterns_apply(tree.host_line(static_cast<size_t>(by.host_line)), prepared))
         return std::pair{section.file, by.file};
       file = by.file;
     }
@@ -110,7 +111,7 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   }
   check.no_files = std::none_of(tree.value.files.begin(), tree.value.files.end(),
                                 [](const ConfigTree::File& f) { return f.parent < 0; });
-  const std::vector<std::string> one{std::string(alias)};
+  const std::vector<std::string_view> one{alias};
   const AliasOrigins origins = resolve_aliases(tree.value, one).front();
   for (size_t i = 0; i < kSettings; ++i) {
     CheckedSetting s{kNames[i], "", "", 0, ""};
@@ -120,11 +121,11 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
       s.file = tree.value.files[entry.file].path;
       s.line = entry.line;
       // Kept only when invalid: a valid value is the setting's own.
-      if (!setting_value_valid(kSettingKeys[i], entry.value)) s.found = entry.value;
+      if (!setting_value_valid(kSettingKeys[i], tree.value.value(entry))) s.found = tree.value.value(entry);
     }
     check.settings.push_back(std::move(s));
   }
-  const std::vector<std::string> names = literal_patterns(tree.value.host_lines);
+  const std::vector<std::string_view> names = literal_aliases(tree.value);
   check.named = std::find(names.begin(), names.end(), alias) != names.end();
   if (const auto hidden = hidden_section(tree.value, alias)) {
     check.hidden_in = tree.value.files[hidden->first].path;

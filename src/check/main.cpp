@@ -35,25 +35,28 @@ void usage(int fd, std::string_view program) {
 int list_aliases(std::string_view program) {
   const ConfigPaths paths = config_paths();
   LoadFailure where;
-  bool no_files = false;
-  Result<std::vector<std::string>> aliases = resolving_aliases(paths, &where, {}, &no_files);
-  if (aliases.err) {
+  const Result<AliasListing> listing = resolving_aliases(paths, &where);
+  if (listing.err) {
     std::string place;
     if (where.line > 0) place = ", at line " + std::to_string(where.line) + " of " + shown(where.file);
     write_line(STDERR_FILENO,
-               {std::string(program) + ":", "the configuration does not load:", shown(aliases.err->text) + place});
+               {std::string(program) + ":", "the configuration does not load:", shown(listing.err->text) + place});
     return kStops;
   }
-  if (no_files) {
+  if (listing.value.no_files) {
     write_line(STDERR_FILENO, {std::string(program) + ":", "no configuration file: neither", shown(paths.user_file),
                                "nor", paths.system_file, "exists"});
     return kStops;
   }
   // The completions read the aliases byte for byte; a person at a
   // terminal sees them escaped where they would not print as themselves.
-  if (::isatty(STDOUT_FILENO) == 1)
-    for (std::string& alias : aliases.value) alias = shown(alias);
-  write_lines(STDOUT_FILENO, aliases.value);
+  if (::isatty(STDOUT_FILENO) == 1) {
+    std::vector<std::string> escaped;
+    for (const std::string_view alias : listing.value.aliases) escaped.push_back(shown(alias));
+    write_lines(STDOUT_FILENO, {escaped.begin(), escaped.end()});
+  } else {
+    write_lines(STDOUT_FILENO, listing.value.aliases);
+  }
   return kOk;
 }
 

@@ -67,11 +67,11 @@ void write_line(int fd, std::initializer_list<std::string_view> operands) {
   }
 }
 
-void write_lines(int fd, const std::vector<std::string>& lines) {
+void write_lines(int fd, const std::vector<std::string_view>& lines) {
   static const char kLineFeed = '\n';
   std::vector<struct iovec> iov;
   iov.reserve(2 * lines.size());
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     iov.push_back({const_cast<char*>(line.data()), line.size()});
     iov.push_back({const_cast<char*>(&kLineFeed), 1});
   }

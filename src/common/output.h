@@ -9,7 +9,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +16,7 @@ void write_line(int fd, std::initializer_list<std::string_view> operands);
 
 // Many lines, each with a line feed appended, in as few writev(2) calls as
 // the kernel takes: a long listing costs a few calls, not one per line.
-void write_lines(int fd, const std::vector<std::string>& lines);
+void write_lines(int fd, const std::vector<std::string_view>& lines);
 
 // One line gathered from pieces that are joined as they are, without
 // spaces; the line feed is appended.

@@ -1,6 +1,8 @@
 #include "host_settings/alias_listing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr unsigned kAllSettings = (1u << kSettings) - 1;
+// Texts above this size get a string of their own.
+constexpr size_t kOwnedText = 4096;
 
 // --- Reading ----------------------------------------------------------------
 
@@ -70,6 +74,12 @@ Error Reading::failed(const Frame& frame, Error err) const {
   return err;
 }
 
+// As the reader decodes a value: a byte that is not valid UTF-8 as U+FFFD.
+TextStore::Piece add_decoded(TextStore& store, std::string_view text) {
+  if (is_ascii(text)) return store.add(text);
+  return store.add(sanitize_utf8(text));
+}
+
 void Reading::new_section(Frame& frame, int32_t host_line) {
   frame.section = static_cast<uint32_t>(tree.sections.size());
   tree.sections.push_back({frame.file, host_line});
@@ -117,7 +127,7 @@ MaybeError Reading::include(Frame& frame, std::string_view value) {
 void Reading::host(Frame& frame, std::string_view value) {
   const std::string_view patterns = raw_value(value);
   new_section(frame, static_cast<int32_t>(tree.host_lines.size()));
-  tree.host_lines.emplace_back(patterns);
+  tree.host_lines.push_back(tree.text.add(patterns));
   frame.count_lines = counted_alias && host_patterns_apply(patterns, *counted_alias);
 }
 
@@ -128,7 +138,7 @@ void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
     tree.segments.push_back({frame.section, at, at});
   ++tree.segments.back().end;
   tree.entries.push_back(
-      {s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, sanitize_utf8(config_value(value))});
+      {s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, add_decoded(tree.text, config_value(value))});
 }
 
 MaybeError Reading::read_file(const std::string& path, bool system) {
@@ -160,180 +170,374 @@ MaybeError Reading::read_file(const std::string& path, bool system) {
   return std::nullopt;
 }
 
-// --- Resolving --------------------------------------------------------------
+// --- Looking up by text -----------------------------------------------------
 
-// A set of aliases, by index: all of them, or the ones listed (ascending).
-struct AliasSet {
-  bool all = false;
-  std::vector<uint32_t> ids;
+constexpr uint32_t kNone = UINT32_MAX;
 
-  bool contains(uint32_t id) const { return all || std::binary_search(ids.begin(), ids.end(), id); }
-};
-
-struct Resolver {
-  Resolver(const ConfigTree& t, const std::vector<std::string>& a)
-      : tree(t),
-        aliases(a),
-        prepared(a.size()),
-        section_sets(t.sections.size()),
-        file_sets(t.files.size()),
-        section_done(t.sections.size()),
-        file_done(t.files.size()) {
-    for (uint32_t i = 0; i < aliases.size(); ++i) {
-      std::string chars = sanitize_utf8(aliases[i]);
-      by_chars[chars].push_back(i);
-      by_head.push_back({chars, i});
-      std::reverse(chars.begin(), chars.end());
-      by_tail.push_back({std::move(chars), i});
+// Open addressing over ids, each keyed by a text that the caller keeps in
+// `keys`.
+class TextIndex {
+ public:
+  // The id whose key is `key`, or kNone.
+  uint32_t find(std::string_view key, const std::vector<std::string_view>& keys) const {
+    if (slots_.empty()) return kNone;
+    for (size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
+      const uint32_t id = slots_[i];
+      if (id == kNone || keys[id] == key) return id;
     }
-    const auto by_key = [](const Keyed& x, const Keyed& y) { return x.chars < y.chars; };
-    std::sort(by_head.begin(), by_head.end(), by_key);
-    std::sort(by_tail.begin(), by_tail.end(), by_key);
+  }
+  // Adds id unless an id with its key is there already; gives that one, or id.
+  uint32_t insert(uint32_t id, const std::vector<std::string_view>& keys) {
+    if ((count_ + 1) * 2 > slots_.size()) grow(keys);
+    for (size_t i = hash(keys[id]) & mask();; i = (i + 1) & mask()) {
+      if (slots_[i] == kNone) {
+        slots_[i] = id;
+        ++count_;
+        return id;
+      }
+      if (keys[slots_[i]] == keys[id]) return slots_[i];
+    }
   }
 
-  const AliasSet& section_set(uint32_t section);
-  const AliasSet& file_set(uint32_t file);
-  std::vector<AliasOrigins> origins();
-
  private:
-  struct Keyed {
-    std::string chars;
-    uint32_t id;
-  };
-  const PreparedAlias& alias(uint32_t id);
-  AliasSet matching(std::string_view patterns, const AliasSet& within);
-  std::vector<uint32_t> beginning_with(const std::vector<Keyed>& index, const std::string& key) const;
-  std::optional<std::vector<uint32_t>> candidates(std::string_view piece) const;
+  // FNV-1a over eight bytes at a time: the keys are short names.
+  static size_t hash(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325u;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      h = (h ^ word) * 0x100000001b3u;
+      h ^= h >> 29;
+    }
+    for (; i < s.size(); ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3u;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+  size_t mask() const { return slots_.size() - 1; }
+  void grow(const std::vector<std::string_view>& keys) {
+    std::vector<uint32_t> old(std::max<size_t>(16, slots_.size() * 2), kNone);
+    old.swap(slots_);
+    for (const uint32_t id : old) {
+      if (id == kNone) continue;
+      size_t i = hash(keys[id]) & mask();
+      while (slots_[i] != kNone) i = (i + 1) & mask();
+      slots_[i] = id;
+    }
+  }
 
-  const ConfigTree& tree;
-  const std::vector<std::string>& aliases;
-  // A literal pattern matches the aliases that decode to its characters: an
-  // invalid byte reads as U+FFFD in both.
-  std::unordered_map<std::string, std::vector<uint32_t>> by_chars;
-  std::vector<Keyed> by_head, by_tail;                   // decoded, and decoded reversed, in byte order
-  std::vector<std::unique_ptr<PreparedAlias>> prepared;  // made when a pattern needs testing
-  std::vector<AliasSet> section_sets, file_sets;
-  std::vector<bool> section_done, file_done;
+  std::vector<uint32_t> slots_;
+  size_t count_ = 0;
 };
 
-const PreparedAlias& Resolver::alias(uint32_t id) {
-  if (!prepared[id]) prepared[id] = std::make_unique<PreparedAlias>(prepare_alias(aliases[id]));
-  return *prepared[id];
-}
-
-// The aliases whose characters begin (or, reversed, end) with the literal
-// text before a pattern's first wildcard (after its last one): the ones a
-// wildcard pattern can match at all. Byte order on the decoded forms, whose
-// prefixes are prefixes of characters.
-std::vector<uint32_t> Resolver::beginning_with(const std::vector<Keyed>& index, const std::string& key) const {
-  std::vector<uint32_t> out;
-  auto it = std::lower_bound(index.begin(), index.end(), key,
-                             [](const Keyed& k, const std::string& v) { return k.chars < v; });
-  for (; it != index.end() && it->chars.starts_with(key); ++it) out.push_back(it->id);
-  return out;
-}
-
-// The aliases that a wildcard pattern may match, ascending; all when its
-// literal ends are empty.
-std::optional<std::vector<uint32_t>> Resolver::candidates(std::string_view piece) const {
-  const size_t first = piece.find_first_of("*?"), last = piece.find_last_of("*?");
-  const std::string head = sanitize_utf8(piece.substr(0, first));
-  std::string tail = sanitize_utf8(piece.substr(last + 1));
-  if (head.empty() && tail.empty()) return std::nullopt;
-  std::reverse(tail.begin(), tail.end());
-  std::vector<uint32_t> out =
-      head.size() >= tail.size() ? beginning_with(by_head, head) : beginning_with(by_tail, tail);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// The aliases of `within` that a Host line's patterns take in.
-AliasSet Resolver::matching(std::string_view patterns, const AliasSet& within) {
-  bool negated = false, every = false;
-  std::vector<uint32_t> named;
+// Calls f with each piece of a Host line's value, split at spaces.
+template <typename F>
+void for_each_piece(std::string_view patterns, F f) {
   for (size_t pos = 0; pos < patterns.size();) {
     size_t end = patterns.find(' ', pos);
     if (end == std::string_view::npos) end = patterns.size();
-    const std::string_view piece = patterns.substr(pos, end - pos);
+    if (end > pos) f(patterns.substr(pos, end - pos));
     pos = end + 1;
-    if (piece.empty()) continue;
-    if (piece.front() == '!') {
-      negated = true;
-    } else if (piece.find_first_of("*?") != std::string_view::npos) {
-      negated = true;  // a wildcard's candidates need the test too
-      if (every) continue;
-      const std::optional<std::vector<uint32_t>> some = candidates(piece);
-      if (!some) {
-        every = true;
-      } else {
-        named.insert(named.end(), some->begin(), some->end());
-      }
-    } else if (!every) {
-      const auto it = by_chars.find(sanitize_utf8(piece));
-      if (it != by_chars.end()) named.insert(named.end(), it->second.begin(), it->second.end());
-    }
   }
-  AliasSet out;
-  if (every) {
-    // Every alias of the file's is tested.
-    if (within.all) {
-      for (uint32_t id = 0; id < aliases.size(); ++id)
-        if (host_patterns_apply(patterns, alias(id))) out.ids.push_back(id);
-    } else {
-      for (const uint32_t id : within.ids)
-        if (host_patterns_apply(patterns, alias(id))) out.ids.push_back(id);
-    }
-    return out;
-  }
-  std::sort(named.begin(), named.end());
-  named.erase(std::unique(named.begin(), named.end()), named.end());
-  for (const uint32_t id : named)
-    if (within.contains(id) && (!negated || host_patterns_apply(patterns, alias(id)))) out.ids.push_back(id);
-  return out;
 }
 
-// The aliases for which the section's entries count: those its patterns
-// take in, of those for which its file is searched.
-const AliasSet& Resolver::section_set(uint32_t section) {
-  if (!section_done[section]) {
-    const ConfigTree::Section& s = tree.sections[section];
-    const AliasSet& within = file_set(s.file);
-    section_sets[section] =
-        s.host_line < 0 ? within : matching(tree.host_lines[static_cast<size_t>(s.host_line)], within);
-    section_done[section] = true;
+bool is_wildcard(std::string_view piece) { return piece.find_first_of("*?") != std::string_view::npos; }
+
+// --- Resolving --------------------------------------------------------------
+
+// What the sets need of each Host line: the aliases its literal patterns
+// name, and whether it holds a negation or a wildcard, whose candidates
+// are tested.
+struct LineLiterals {
+  enum : uint8_t { negated = 1, wildcard = 2, undecoded = 4 };  // undecoded: a literal that is not ASCII
+  std::vector<uint8_t> flags;                                   // by Host line
+  std::vector<uint32_t> starts{0};                              // ids of line i: [starts[i], starts[i + 1])
+  std::vector<uint32_t> ids;
+};
+
+// Splits every Host line once: its literal pieces become aliases (each
+// once, in order) and the line's ids; the flags say what else it holds.
+void split_host_lines(const ConfigTree& tree, std::vector<std::string_view>& aliases, LineLiterals& lines) {
+  TextIndex seen;
+  lines.flags.assign(tree.host_lines.size(), 0);
+  for (size_t i = 0; i < tree.host_lines.size(); ++i) {
+    for_each_piece(tree.host_line(i), [&](std::string_view piece) {
+      if (piece.front() == '!') {
+        lines.flags[i] |= LineLiterals::negated;
+      } else if (is_wildcard(piece)) {
+        lines.flags[i] |= LineLiterals::wildcard;
+      } else {
+        aliases.push_back(piece);
+        const uint32_t id = seen.insert(static_cast<uint32_t>(aliases.size() - 1), aliases);
+        if (id != aliases.size() - 1) aliases.pop_back();
+        lines.ids.push_back(id);
+        // Another alias may decode to the same characters.
+        if (!is_ascii(piece)) lines.flags[i] |= LineLiterals::undecoded;
+      }
+    });
+    lines.starts.push_back(static_cast<uint32_t>(lines.ids.size()));
   }
-  return section_sets[section];
+}
+
+// A set of aliases, by index: all of them, or those listed in the pool,
+// ascending.
+struct AliasSet {
+  bool all = false;
+  size_t begin = 0, end = 0;
+};
+
+class Resolver {
+ public:
+  // lines: from split_host_lines for the tree's own literal aliases, or
+  // null for any others, which are looked up.
+  Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines);
+  std::vector<AliasOrigins> origins();
+
+ private:
+  std::string_view decoded(std::string_view text);
+  const PreparedAlias& prepared(uint32_t id);
+  void index_chars();
+  void add_named(std::string_view patterns);
+  void look_up_lines();
+  void mark_needed();
+  void index_wildcards();
+  void find_wildcard_candidates();
+  AliasSet section_set(uint32_t section);
+  AliasSet file_set(uint32_t file);
+  bool contains(const AliasSet& set, uint32_t id) const {
+    return set.all || std::binary_search(pool_.begin() + static_cast<ptrdiff_t>(set.begin),
+                                         pool_.begin() + static_cast<ptrdiff_t>(set.end), id);
+  }
+
+  const ConfigTree& tree_;
+  const std::vector<std::string_view>& aliases_;
+  // Each alias as host patterns compare it: a byte that is not valid UTF-8
+  // reads as U+FFFD, so two aliases may compare alike.
+  std::vector<std::string_view> chars_;
+  std::deque<std::string> decoded_;  // the texts decoded that were not valid UTF-8
+  LineLiterals looked_up_;
+  const LineLiterals* lines_;
+  bool indexed_ = false;
+  TextIndex by_chars_;
+  std::vector<uint32_t> same_chars_;  // the next alias with the same characters
+  std::vector<std::unique_ptr<PreparedAlias>> prepared_;
+
+  std::vector<bool> needed_;  // sections whose set the segments or the includes ask for
+  // A wildcard pattern matches only aliases that begin with the text before
+  // its first wildcard and end with the text after its last one: sections
+  // are found by either, and one with neither is tested against every alias.
+  std::unordered_map<std::string_view, std::vector<uint32_t>> by_head_, by_tail_;
+  std::vector<size_t> head_sizes_, tail_sizes_;
+  std::vector<bool> every_;                        // by section
+  std::vector<std::vector<uint32_t>> candidates_;  // by section, ascending
+  std::vector<uint32_t> pool_;
+  std::vector<AliasSet> section_sets_, file_sets_;
+  std::vector<bool> section_done_, file_done_;
+  std::vector<uint32_t> scratch_;
+};
+
+std::string_view Resolver::decoded(std::string_view text) {
+  if (is_ascii(text)) return text;
+  std::string d = sanitize_utf8(text);
+  if (d == text) return text;
+  return decoded_.emplace_back(std::move(d));
+}
+
+Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines)
+    : tree_(t),
+      aliases_(a),
+      lines_(lines),
+      same_chars_(a.size(), kNone),
+      prepared_(a.size()),
+      needed_(t.sections.size()),
+      every_(t.sections.size()),
+      candidates_(t.sections.size()),
+      section_sets_(t.sections.size()),
+      file_sets_(t.files.size()),
+      section_done_(t.sections.size()),
+      file_done_(t.files.size()) {
+  chars_.reserve(aliases_.size());
+  for (const std::string_view alias : aliases_) chars_.push_back(decoded(alias));
+  mark_needed();
+  if (lines_ == nullptr) look_up_lines();
+  index_wildcards();
+  find_wildcard_candidates();
+}
+
+// The table of the aliases by their characters, made when first needed.
+void Resolver::index_chars() {
+  if (indexed_) return;
+  indexed_ = true;
+  for (uint32_t id = 0; id < aliases_.size(); ++id) {
+    const uint32_t first = by_chars_.insert(id, chars_);
+    if (first == id) continue;
+    // Kept in order behind the first.
+    uint32_t last = first;
+    while (same_chars_[last] != kNone) last = same_chars_[last];
+    same_chars_[last] = id;
+  }
+}
+
+// Adds to scratch_ the aliases the literal patterns of a Host line name.
+void Resolver::add_named(std::string_view patterns) {
+  index_chars();
+  for_each_piece(patterns, [&](std::string_view piece) {
+    if (piece.front() == '!' || is_wildcard(piece)) return;
+    for (uint32_t id = by_chars_.find(decoded(piece), chars_); id != kNone; id = same_chars_[id])
+      scratch_.push_back(id);
+  });
+}
+
+// The lines' aliases and flags for aliases that are not the tree's own.
+void Resolver::look_up_lines() {
+  looked_up_.flags.assign(tree_.host_lines.size(), 0);
+  for (size_t i = 0; i < tree_.host_lines.size(); ++i) {
+    const std::string_view patterns = tree_.host_line(i);
+    for_each_piece(patterns, [&](std::string_view piece) {
+      if (piece.front() == '!') looked_up_.flags[i] |= LineLiterals::negated;
+      if (piece.front() != '!' && is_wildcard(piece)) looked_up_.flags[i] |= LineLiterals::wildcard;
+    });
+    scratch_.clear();
+    add_named(patterns);
+    looked_up_.ids.insert(looked_up_.ids.end(), scratch_.begin(), scratch_.end());
+    looked_up_.starts.push_back(static_cast<uint32_t>(looked_up_.ids.size()));
+  }
+  lines_ = &looked_up_;
+}
+
+const PreparedAlias& Resolver::prepared(uint32_t id) {
+  if (!prepared_[id]) prepared_[id] = std::make_unique<PreparedAlias>(prepare_alias(aliases_[id]));
+  return *prepared_[id];
+}
+
+void Resolver::mark_needed() {
+  for (const ConfigTree::Segment& seg : tree_.segments) needed_[seg.section] = true;
+  for (const ConfigTree::File& f : tree_.files)
+    if (f.include_section >= 0) needed_[static_cast<size_t>(f.include_section)] = true;
+}
+
+void Resolver::index_wildcards() {
+  const auto add_size = [](std::vector<size_t>& sizes, size_t n) {
+    if (std::find(sizes.begin(), sizes.end(), n) == sizes.end()) sizes.push_back(n);
+  };
+  for (uint32_t section = 0; section < tree_.sections.size(); ++section) {
+    const int32_t line = tree_.sections[section].host_line;
+    if (!needed_[section] || line < 0 || (lines_->flags[static_cast<size_t>(line)] & LineLiterals::wildcard) == 0)
+      continue;
+    for_each_piece(tree_.host_line(static_cast<size_t>(line)), [&](std::string_view piece) {
+      if (piece.front() == '!' || !is_wildcard(piece) || every_[section]) return;
+      const std::string_view head = decoded(piece.substr(0, piece.find_first_of("*?")));
+      const std::string_view tail = decoded(piece.substr(piece.find_last_of("*?") + 1));
+      if (!head.empty()) {
+        by_head_[head].push_back(section);
+        add_size(head_sizes_, head.size());
+      } else if (!tail.empty()) {
+        by_tail_[tail].push_back(section);
+        add_size(tail_sizes_, tail.size());
+      } else {
+        every_[section] = true;
+      }
+    });
+  }
+}
+
+void Resolver::find_wildcard_candidates() {
+  if (by_head_.empty() && by_tail_.empty()) return;
+  const auto add = [&](const std::vector<uint32_t>& sections, uint32_t id) {
+    for (const uint32_t section : sections) {
+      std::vector<uint32_t>& list = candidates_[section];
+      if (list.empty() || list.back() != id) list.push_back(id);
+    }
+  };
+  for (uint32_t id = 0; id < aliases_.size(); ++id) {
+    const std::string_view c = chars_[id];
+    for (const size_t n : head_sizes_) {
+      if (n > c.size()) continue;
+      const auto it = by_head_.find(c.substr(0, n));
+      if (it != by_head_.end()) add(it->second, id);
+    }
+    for (const size_t n : tail_sizes_) {
+      if (n > c.size()) continue;
+      const auto it = by_tail_.find(c.substr(c.size() - n));
+      if (it != by_tail_.end()) add(it->second, id);
+    }
+  }
 }
 
 // The aliases for which a file is searched: every one for the user and the
 // system file; for an included file, those of the section of its Include.
-const AliasSet& Resolver::file_set(uint32_t file) {
-  if (!file_done[file]) {
-    const ConfigTree::File& f = tree.files[file];
-    if (f.include_section < 0) {
-      file_sets[file].all = true;
-    } else {
-      file_sets[file] = section_set(static_cast<uint32_t>(f.include_section));
-    }
-    file_done[file] = true;
+AliasSet Resolver::file_set(uint32_t file) {
+  if (!file_done_[file]) {
+    const int32_t by = tree_.files[file].include_section;
+    file_sets_[file] = by < 0 ? AliasSet{true, 0, 0} : section_set(static_cast<uint32_t>(by));
+    file_done_[file] = true;
   }
-  return file_sets[file];
+  return file_sets_[file];
+}
+
+// The aliases for which the section's entries count: those its patterns
+// take in, of those for which its file is searched.
+AliasSet Resolver::section_set(uint32_t section) {
+  if (section_done_[section]) return section_sets_[section];
+  const ConfigTree::Section& s = tree_.sections[section];
+  const AliasSet within = file_set(s.file);
+  AliasSet out = within;
+  if (s.host_line >= 0) {
+    const std::string_view patterns = tree_.host_line(static_cast<size_t>(s.host_line));
+    out = {false, pool_.size(), pool_.size()};
+    if (every_[section]) {
+      const size_t n = within.all ? aliases_.size() : within.end - within.begin;
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t id = within.all ? static_cast<uint32_t>(i) : pool_[within.begin + i];
+        if (host_patterns_apply(patterns, prepared(id))) pool_.push_back(id);
+      }
+    } else {
+      const auto line = static_cast<size_t>(s.host_line);
+      const uint8_t flags = lines_->flags[line];
+      // A wildcard or a negation: each candidate is tested.
+      const bool tested = (flags & (LineLiterals::negated | LineLiterals::wildcard)) != 0;
+      scratch_ = candidates_[section];
+      scratch_.insert(scratch_.end(), lines_->ids.begin() + lines_->starts[line],
+                      lines_->ids.begin() + lines_->starts[line + 1]);
+      if ((flags & LineLiterals::undecoded) != 0) add_named(patterns);
+      if (scratch_.size() > 1) {
+        std::sort(scratch_.begin(), scratch_.end());
+        scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
+      }
+      for (const uint32_t id : scratch_)
+        if (contains(within, id) && (!tested || host_patterns_apply(patterns, prepared(id)))) pool_.push_back(id);
+    }
+    out.end = pool_.size();
+  }
+  section_sets_[section] = out;
+  section_done_[section] = true;
+  return out;
 }
 
 std::vector<AliasOrigins> Resolver::origins() {
-  // Each alias's segments in file order: those for every alias, and its own.
+  // Each alias's segments in file order: those for every alias, and its
+  // own, laid out one alias after another.
   std::vector<uint32_t> for_all;
-  std::vector<std::vector<uint32_t>> own(aliases.size());
-  for (uint32_t seg = 0; seg < tree.segments.size(); ++seg) {
-    const AliasSet& set = section_set(tree.segments[seg].section);
+  std::vector<uint32_t> starts(aliases_.size() + 1);
+  for (uint32_t seg = 0; seg < tree_.segments.size(); ++seg) {
+    const AliasSet set = section_set(tree_.segments[seg].section);
     if (set.all) {
       for_all.push_back(seg);
     } else {
-      for (const uint32_t id : set.ids) own[id].push_back(seg);
+      for (size_t i = set.begin; i < set.end; ++i) ++starts[pool_[i] + 1];
     }
   }
-  std::vector<AliasOrigins> out(aliases.size());
-  for (uint32_t id = 0; id < aliases.size(); ++id) {
+  for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+  std::vector<uint32_t> own(starts.back());
+  {
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (uint32_t seg = 0; seg < tree_.segments.size(); ++seg) {
+      const AliasSet set = section_set(tree_.segments[seg].section);
+      if (!set.all)
+        for (size_t i = set.begin; i < set.end; ++i) own[next[pool_[i]]++] = seg;
+    }
+  }
+  std::vector<AliasOrigins> out(aliases_.size());
+  for (uint32_t id = 0; id < aliases_.size(); ++id) {
     AliasOrigins& o = out[id];
     o.user.fill(-1);
     o.system.fill(-1);
@@ -341,17 +545,17 @@ std::vector<AliasOrigins> Resolver::origins() {
     // files that file includes: the entries before `resumes` do not count.
     std::array<uint32_t, kSettings> resumes{};
     unsigned open = kAllSettings;
-    const std::vector<uint32_t>& mine = own[id];
-    size_t a = 0, b = 0;
-    while (open != 0 && (a < for_all.size() || b < mine.size())) {
-      const bool take_all = b == mine.size() || (a < for_all.size() && for_all[a] < mine[b]);
-      const ConfigTree::Segment& seg = tree.segments[take_all ? for_all[a++] : mine[b++]];
+    size_t a = 0, b = starts[id];
+    const size_t b_end = starts[id + 1];
+    while (open != 0 && (a < for_all.size() || b < b_end)) {
+      const bool take_all = b == b_end || (a < for_all.size() && for_all[a] < own[b]);
+      const ConfigTree::Segment& seg = tree_.segments[take_all ? for_all[a++] : own[b++]];
       for (uint32_t e = seg.first; e < seg.end && open != 0; ++e) {
-        const ConfigTree::Entry& entry = tree.entries[e];
+        const ConfigTree::Entry& entry = tree_.entries[e];
         const size_t s = entry.setting;
         if ((open & (1u << s)) == 0 || e < resumes[s]) continue;
-        const ConfigTree::File& file = tree.files[entry.file];
-        if (entry.value.empty()) {
+        const ConfigTree::File& file = tree_.files[entry.file];
+        if (entry.text.size == 0) {
           resumes[s] = file.entries_end;
         } else {
           (file.system ? o.system : o.user)[s] = static_cast<int32_t>(e);
@@ -359,8 +563,6 @@ std::vector<AliasOrigins> Resolver::origins() {
         }
       }
     }
-    // Free as it goes: with many aliases the lists add up.
-    std::vector<uint32_t>().swap(own[id]);
   }
   return out;
 }
@@ -375,16 +577,55 @@ Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& 
   return std::move(reading.tree);
 }
 
-std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string>& aliases) {
-  Resolver resolver(tree, aliases);
+TextStore::Piece TextStore::add(std::string_view text) {
+  if (text.size() > kOwnedText) return add(std::string(text));
+  const Piece p{packed_.size(), text.size(), -1};
+  packed_.insert(packed_.end(), text.begin(), text.end());
+  return p;
+}
+
+TextStore::Piece TextStore::add(std::string&& text) {
+  if (text.size() <= kOwnedText) return add(std::string_view(text));
+  owned_.push_back(std::move(text));
+  return {0, owned_.back().size(), static_cast<int64_t>(owned_.size() - 1)};
+}
+
+std::string_view TextStore::view(const Piece& p) const {
+  if (p.own >= 0) return owned_[static_cast<size_t>(p.own)];
+  return {packed_.data() + p.offset, p.size};
+}
+
+std::string TextStore::take(const Piece& p) {
+  if (p.own >= 0) return std::move(owned_[static_cast<size_t>(p.own)]);
+  return std::string(view(p));
+}
+
+std::vector<std::string_view> literal_aliases(const ConfigTree& tree) {
+  std::vector<std::string_view> out;
+  LineLiterals lines;
+  split_host_lines(tree, out, lines);
+  return out;
+}
+
+LiteralAliases resolve_literal_aliases(const ConfigTree& tree) {
+  LiteralAliases out;
+  LineLiterals lines;
+  split_host_lines(tree, out.names, lines);
+  Resolver resolver(tree, out.names, &lines);
+  out.origins = resolver.origins();
+  return out;
+}
+
+std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases) {
+  Resolver resolver(tree, aliases, nullptr);
   return resolver.origins();
 }
 
 FoundSettings found_settings(const ConfigTree& tree, const AliasOrigins& origins) {
   FoundSettings found;
   for (size_t s = 0; s < kSettings; ++s) {
-    if (origins.user[s] >= 0) found.user[s] = tree.entries[static_cast<size_t>(origins.user[s])].value;
-    if (origins.system[s] >= 0) found.system[s] = tree.entries[static_cast<size_t>(origins.system[s])].value;
+    if (origins.user[s] >= 0) found.user[s] = tree.value(tree.entries[static_cast<size_t>(origins.user[s])]);
+    if (origins.system[s] >= 0) found.system[s] = tree.value(tree.entries[static_cast<size_t>(origins.system[s])]);
   }
   return found;
 }
@@ -392,8 +633,9 @@ FoundSettings found_settings(const ConfigTree& tree, const AliasOrigins& origins
 FoundSettings take_found_settings(ConfigTree& tree, const AliasOrigins& origins) {
   FoundSettings found;
   for (size_t s = 0; s < kSettings; ++s) {
-    if (origins.user[s] >= 0) found.user[s] = std::move(tree.entries[static_cast<size_t>(origins.user[s])].value);
-    if (origins.system[s] >= 0) found.system[s] = std::move(tree.entries[static_cast<size_t>(origins.system[s])].value);
+    if (origins.user[s] >= 0) found.user[s] = tree.text.take(tree.entries[static_cast<size_t>(origins.user[s])].text);
+    if (origins.system[s] >= 0)
+      found.system[s] = tree.text.take(tree.entries[static_cast<size_t>(origins.system[s])].text);
   }
   return found;
 }

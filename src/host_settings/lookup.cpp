@@ -1,5 +1,7 @@
 #include "host_settings/lookup.h"
 
+#include <array>
+
 #include "common/path.h"
 #include "host_settings/home_dir.h"
 #include "host_settings/hostname_tokens.h"
@@ -14,6 +16,18 @@ namespace {
 std::string user_file(const std::string& home) {
   if (!home.starts_with('/')) return "";
   return join_path({home, ".ssh", "config"});
+}
+
+// Whether the values of a setting are checked at all: a keyword without a
+// rule takes any value, the empty one too. Asked once: a listing settles
+// every alias.
+bool has_value_rule(Setting s) {
+  static const std::array<bool, kSettings> rules = [] {
+    std::array<bool, kSettings> out{};
+    for (size_t i = 0; i < kSettings; ++i) out[i] = !setting_value_valid(kSettingKeys[i], "");
+    return out;
+  }();
+  return rules[s];
 }
 
 }  // namespace
@@ -38,7 +52,7 @@ ConfigPaths config_paths() {
 SettledFrom settled_from(Setting s, std::string_view user, std::string_view system) {
   const std::string_view value = !user.empty() ? user : system;
   if (value.empty()) return setting_default(kSettingKeys[s]) ? SettledFrom::built_in : SettledFrom::nothing;
-  if (!setting_value_valid(kSettingKeys[s], value)) return SettledFrom::nothing;
+  if (has_value_rule(s) && !setting_value_valid(kSettingKeys[s], value)) return SettledFrom::nothing;
   return !user.empty() ? SettledFrom::user_file : SettledFrom::system_file;
 }
 

@@ -48,6 +48,11 @@ std::string random_file(Random& r) {
       case 3:
         if (r.below(30) == 0) out += "Match all\n";
         break;
+      case 4:
+        // Long enough to be kept apart from the short texts.
+        if (r.below(4) == 0) out += std::string("  ") + r.pick(kKeywords) + " " + std::string(5000, 'v') + "\n";
+        if (r.below(4) == 0) out += "Host " + std::string(5000, 'a') + " " + r.pick(kPatterns) + "\n";
+        break;
       default: out += std::string("  ") + r.pick(kKeywords) + " " + r.pick(kValues) + "\n";
     }
   }
@@ -71,7 +76,7 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
 
     std::vector<std::string> host_lines;
     const Result<FoundSettings> all = find_settings(paths, "", limits, {.host_lines = &host_lines});
-    const Result<std::vector<std::string>> listed = resolving_aliases(paths, nullptr, limits);
+    const Result<AliasListing> listed = resolving_aliases(paths, nullptr, limits);
     ASSERT_EQ(listed.err.has_value(), all.err.has_value());
     if (all.err) {
       EXPECT_EQ(listed.err->text, all.err->text);
@@ -81,8 +86,16 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
     const std::vector<std::string> names = literal_patterns(host_lines);
     const Result<ConfigTree> tree = read_config_tree(paths, limits);
     ASSERT_FALSE(tree.err);
-    EXPECT_EQ(tree.value.host_lines, host_lines);
-    const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, names);
+    ASSERT_EQ(tree.value.host_lines.size(), host_lines.size());
+    for (size_t i = 0; i < host_lines.size(); ++i) EXPECT_EQ(tree.value.host_line(i), host_lines[i]);
+    const std::vector<std::string_view> literal = literal_aliases(tree.value);
+    EXPECT_EQ(std::vector<std::string>(literal.begin(), literal.end()), names);
+    const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, literal);
+    // The listing's way, through the lines' own literals, agrees.
+    const LiteralAliases own = resolve_literal_aliases(tree.value);
+    ASSERT_EQ(own.names, literal);
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(found_settings(tree.value, own.origins[i]).user, found_settings(tree.value, origins[i]).user);
     std::vector<std::string> expected_listing;
     for (size_t i = 0; i < names.size(); ++i) {
       const Result<HostSettings> one = resolve_settings(paths, names[i], limits);
@@ -90,7 +103,7 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
       EXPECT_EQ(alias_settings(found_settings(tree.value, origins[i]), names[i]), one.value) << names[i];
       if (has_required_settings(one.value)) expected_listing.push_back(names[i]);
     }
-    EXPECT_EQ(listed.value, expected_listing);
+    EXPECT_EQ(std::vector<std::string>(listed.value.aliases.begin(), listed.value.aliases.end()), expected_listing);
   }
   EXPECT_GT(loaded, 1000);  // the comparison is not only of failures
 }
