@@ -240,7 +240,9 @@ void for_each_piece(std::string_view patterns, F f) {
   }
 }
 
-bool is_wildcard(std::string_view piece) { return piece.find_first_of("*?") != std::string_view::npos; }
+bool is_wildcard(std::string_view piece) {
+  return std::any_of(piece.begin(), piece.end(), [](char c) { return c == '*' || c == '?'; });
+}
 
 // --- Resolving --------------------------------------------------------------
 
