@@ -6,8 +6,9 @@
  * In the order of the run: the home directory from /etc/nsswitch.conf and
  * /etc/passwd (read, not parsed), the user's and the system's configuration
  * (read in 64 KiB chunks, not parsed), $HOME/Servers/HOSTNAME created as
- * mkdir -p does, the six lines of the report, the mount-state query
- * (lstat of each component, openat2 refusing to cross a mount), the PATH
+ * mkdir -p does, the six lines of the report, the lock on the mount
+ * directory, the mount-state query (lstat of each component, openat2
+ * refusing to cross a mount), the PATH
  * search for sshfs, and its start (clone with CLONE_VM|CLONE_VFORK on a stack
  * of its own, exec) and wait. bench/run checks with strace that the calls
  * are those of the tool, name for name. */
@@ -20,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -97,6 +99,20 @@ static void query_mount(char* mount) {
   if (fd >= 0) close(fd);
 }
 
+/* The lock on the mount directory: its parent opened as a path, the
+ * directory below it without crossing a mount, and flock. */
+static int lock_mount(char* mount) {
+  char* slash = strrchr(mount, '/');
+  *slash = '\0';
+  int dir = open(mount, O_CLOEXEC | O_PATH | O_DIRECTORY);
+  *slash = '/';
+  struct open_how how = {.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC, .resolve = RESOLVE_NO_XDEV};
+  int fd = (int)syscall(SYS_openat2, dir, slash + 1, &how, sizeof how);
+  close(dir);
+  if (fd >= 0) flock(fd, LOCK_EX);
+  return fd;
+}
+
 /* The first executable NAME in PATH: a stat, then access for execution. */
 static char* find_program(const char* name) {
   const char* list = getenv("PATH");
@@ -155,12 +171,15 @@ int main(int argc, char** argv) {
   print("Mount:\t\t", mount);
   struct iovec rule[2] = {{"---", 3}, {"\n", 1}};
   writev(1, rule, 2);
+  int lock = lock_mount(mount);
   query_mount(mount);
 
   char* path = find_program("sshfs");
   if (!path) return 1;
-  char* options = malloc(strlen(ifile) + 64);
-  sprintf(options, "IdentityFile=%s,idmap=user,dir_cache=no", ifile);
+  char* options = malloc(strlen(ifile) + strlen(hostname) + 128);
+  sprintf(options,
+          "IdentityFile=%s,HostName=%s,ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no,idmap=user,dir_cache=no",
+          ifile, hostname);
   char* remote = malloc(strlen(user) + strlen(hostname) + 4);
   sprintf(remote, "%s@%s:/", user, hostname);
   char* args[] = {"sshfs", "-p", (char*)port, "-o", options, remote, mount, NULL};
@@ -178,5 +197,6 @@ int main(int argc, char** argv) {
   int status;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return 1;
+  if (lock >= 0) close(lock);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "host_settings/lookup.h"
 #include "mounting/commands.h"
 #include "mounting/mount_dir.h"
+#include "mounting/mount_lock.h"
 #include "mounting/mount_state.h"
 
 namespace {
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
   print_line({"Mount:\t\t", mount});
   print_line({"---"});
 
+  // Runs for this directory take turns from the check to the end of sshfs,
+  // so that two at once leave one mount: the later one finds it.
+  const int lock = lock_mount_dir(mount);
+
   // A mount state that cannot be told counts as not mounted. The error is
   // gone once printed: its text may be as large as the mount directory.
   bool mounted = false;
@@ -81,8 +86,9 @@ int main(int argc, char** argv) {
   if (mounted) {
     print_line({"!!! Already mounted"});
   } else {
-    commands_ok = mount_sshfs(hostname, user, ifile, port, mount);
+    commands_ok = mount_sshfs(alias, hostname, user, ifile, port, mount);
   }
+  unlock_mount_dir(lock);
   if (!run_editor(mount, eFlag)) commands_ok = false;
 
   return commands_ok ? kOk : kCommandFailed;

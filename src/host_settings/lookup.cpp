@@ -2,6 +2,7 @@
 
 #include "common/path.h"
 #include "host_settings/home_dir.h"
+#include "host_settings/hostname_tokens.h"
 #include "host_settings/setting_rules.h"
 
 namespace {
@@ -50,5 +51,9 @@ HostSettings settled_values(FoundSettings found) {
 Result<HostSettings> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits) {
   Result<FoundSettings> pass = find_settings(paths, alias, limits);
   if (pass.err) return *pass.err;
-  return settled_values(std::move(pass.value));
+  HostSettings values = settled_values(std::move(pass.value));
+  // A value without "%" is kept as it is: it may be as large as the files.
+  std::string& hostname = values[kHostName];
+  if (hostname.find('%') != std::string::npos) hostname = expand_hostname_tokens(hostname, alias);
+  return values;
 }

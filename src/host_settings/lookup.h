@@ -9,6 +9,7 @@
 
 // The four settings of `alias` from <home>/.ssh/config and
 // /etc/ssh/ssh_config, in one pass over the files (see resolve_settings).
+// HostName's tokens are expanded as ssh expands them (hostname_tokens.h).
 // A load failure gives its error, and four empty values.
 Result<HostSettings> resolve_host(std::string_view alias);
 

@@ -197,33 +197,77 @@ TEST(Commands, SpacesAndTildeArriveUnchanged) {
                     {"HOME=@TMP@/a ~b", "PATH=@BIN@"}));
 }
 
-// sshfs splits its -o value at commas and reads backslash escapes, and reads
-// the remote up to the first ":" outside brackets: the identity file is
-// escaped for the one, a host name with a colon bracketed for the other.
-// The report and the mount directory show both as configured.
-TEST(Commands, IdentityFileAndHostAreEncodedForSshfs) {
+// sshfs is handed the alias where ssh takes it as it is, so that ssh reads
+// the alias's sections, and the report's values are forced on ssh through
+// -o. sshfs splits the -o value at commas and reads backslash escapes, ssh
+// expands "%" in HostName, and sshfs reads the remote up to the first ":"
+// outside brackets: each value is encoded for its reader. The report and
+// the mount directory show the values as configured.
+TEST(Commands, SshfsGetsTheAliasWithTheSettingsForced) {
   struct Row {
-    std::string name, hostname, ifile, option, remote;
+    std::string name, alias, hostname, user, ifile;
+    std::string option_identity, option_host, remote;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"plain alias",                            "web",       "web1",         "u",   "/k", "/k", "web1",          "u@web:/"},
+      {"plain alias of every allowed byte",      "Web-1.x_y", "web1",         "u",   "/k", "/k", "web1",          "u@Web-1.x_y:/"},
+      {"empty alias: the host name stands in",   "",          "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
+      {"alias that ssh would read as an option", "-e",        "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
+      {"alias with a byte ssh refuses",          "we+b",      "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
+      {"non-ASCII alias",                        "w\xc3\xa9", "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
+      {"user with a colon",                      "web",       "web1",         "a:b", "/k", "/k", "web1",          "[a:b@web]:/"},
+      {"user with a bracket",                    "web",       "web1",         "a[b", "/k", "/k", "web1",          "[a[b@web]:/"},
+      {"IPv6 host in place of the alias",        "we+b",      "2001:db8::1",  "u",   "/k", "/k", "2001:db8::1",   "[u@2001:db8::1]:/"},
+      {"IPv6 host with a zone: % doubled",       "web",       "fe80::1%eth0", "u",   "/k", "/k", "fe80::1%%eth0", "u@web:/"},
+      {"comma and backslash in the host name",   "web",       "a,b\\c",       "u",   "/k", "/k", "a\\,b\\\\c",     "u@web:/"},
+      {"comma in the identity file",             "web", "web1", "u", "~/.ssh/k,ey",             "~/.ssh/k\\,ey",               "web1", "u@web:/"},
+      {"backslashes in the identity file",       "web", "web1", "u", "C:\\keys\\id\\",          "C:\\\\keys\\\\id\\\\",       "web1", "u@web:/"},
+      {"an identity file that would add one",    "web", "web1", "u", "x,ssh_command=/srv/evil", "x\\,ssh_command=/srv/evil", "web1", "u@web:/"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    Case c = web_case(row.name, false);
+    c.argv = {"hostmount", "--", row.alias};
+    // "*" matches the empty alias, which a Host line cannot name.
+    c.home_files[".ssh/config"] = "Host " + (row.alias.empty() ? "*" : row.alias) + "\n  HostName " + row.hostname +
+                                  "\n  User " + row.user + "\n  IdentityFile " + row.ifile + "\n";
+    c.setup = install_fake("@BIN@", "sshfs");
+    c.expect_stdout = report({.hostname = row.hostname, .user = row.user, .ifile = row.ifile});
+    const std::string option = "IdentityFile=" + row.option_identity + ",HostName=" + row.option_host + "," +
+                               blackbox::kSshCommand + ",idmap=user,dir_cache=no";
+    // The fake records a backslash doubled.
+    expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o", replace_all(option, "\\", "\\\\"), row.remote,
+                                              "@HOME@/Servers/" + replace_all(row.hostname, "\\", "\\\\")}));
+  }
+}
+
+// HostName's tokens mean what they mean to ssh: "%h" the alias in lower
+// case, "%%" one "%"; another "%" sequence stays. The report, the mount
+// directory and sshfs all get the expanded name.
+TEST(Commands, HostNameTokensAreExpanded) {
+  struct Row {
+    std::string name, alias, hostname, expanded, option_host;
   };
   const Row rows[] = {
-      {"comma in the identity file", "web1", "~/.ssh/k,ey", "IdentityFile=~/.ssh/k\\,ey", "u@web1:/"},
-      {"backslashes", "web1", "C:\\keys\\id\\", "IdentityFile=C:\\\\keys\\\\id\\\\", "u@web1:/"},
-      {"a value that would add an option", "web1", "x,ssh_command=/srv/evil", "IdentityFile=x\\,ssh_command=/srv/evil",
-       "u@web1:/"},
-      {"IPv6 host", "2001:db8::1", "/k", "IdentityFile=/k", "u@[2001:db8::1]:/"},
-      {"IPv6 host with a zone", "fe80::1%eth0", "/k", "IdentityFile=/k", "u@[fe80::1%eth0]:/"},
-      {"host name without a colon", "web1.example.com", "/k", "IdentityFile=/k", "u@web1.example.com:/"},
+      {"%h lowers the alias", "WeB", "%h.lan", "web.lan", "web.lan"},
+      {"%h twice, in the middle", "web", "x%h-%h.lan", "xweb-web.lan", "xweb-web.lan"},
+      {"%% is one %", "web", "a%%h", "a%h", "a%%h"},
+      {"other sequences stay", "web", "a%xb%", "a%xb%", "a%%xb%%"},
+      {"%h of an alias that is not handed on", "We+b", "%h.lan", "we+b.lan", "we+b.lan"},
   };
   for (const Row& row : rows) {
     Case c = web_case(row.name, false);
+    c.argv = {"hostmount", row.alias};
     c.home_files[".ssh/config"] =
-        "Host web\n  HostName " + row.hostname + "\n  User u\n  IdentityFile " + row.ifile + "\n";
+        "Host " + row.alias + "\n  HostName " + row.hostname + "\n  User u\n  IdentityFile /k\n";
     c.setup = install_fake("@BIN@", "sshfs");
-    c.expect_stdout = report({.hostname = row.hostname, .ifile = row.ifile});
-    const std::string mount = "@HOME@/Servers/" + row.hostname;
-    // The fake records a backslash doubled.
-    const std::string option = replace_all(row.option, "\\", "\\\\") + ",idmap=user,dir_cache=no";
-    expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o", option, row.remote, mount}));
+    c.expect_stdout = report({.hostname = row.expanded, .ifile = "/k"});
+    const std::string remote = row.alias == "We+b" ? "u@" + row.expanded + ":/" : "u@" + row.alias + ":/";
+    expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o",
+                                              "IdentityFile=/k,HostName=" + row.option_host + "," +
+                                                  blackbox::kSshCommand + ",idmap=user,dir_cache=no",
+                                              remote, "@HOME@/Servers/" + row.expanded}));
   }
 }
 
@@ -233,6 +277,53 @@ TEST(Commands, AlreadyMountedStillOpensTheEditor) {
             install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
   c.expect_stdout = kWebReport + "!!! Already mounted\n";
   expect_run(c, record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
+}
+
+// Two runs at once leave one mount on a directory. A first run, started in
+// the background by the setup, is inside its sshfs (a script that waits,
+// then mounts a tmpfs) when the run under test starts. For the same
+// directory, the second waits for the first and then finds its mount; for
+// another directory it goes on at once, which the first sees: the second's
+// sshfs lets it go before its time runs out.
+TEST(Commands, OneMountPerDirectory) {
+  struct Row {
+    std::string name, alias, out;
+    std::string first_waited;  // what the first run's sshfs saw
+    int web1_mounts;
+  };
+  const Row rows[] = {
+      {"same directory", "web", kWebReport + "!!! Already mounted\n", "timed out", 1},
+      {"another directory", "db", report({.hostname = "db1"}), "released", 1},
+  };
+  for (const Row& row : rows) {
+    Case c = web_case(row.name, false);
+    c.argv = {"hostmount", row.alias};
+    c.home_files[".ssh/config"] = kWebConfig + "Host db\n  HostName db1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
+    // The sshfs for web1 waits up to a second for the one for db1 to let it
+    // go, then mounts; the one for db1 lets it go and mounts at once.
+    const std::string sshfs =
+        "#!/bin/sh\n"
+        "case \"$6\" in\n"
+        "*/web1) : > @TMP@/first.started; i=0\n"
+        "  while [ ! -e @TMP@/release ] && [ $i -lt 10 ]; do /bin/sleep 0.1; i=$((i+1)); done\n"
+        "  if [ -e @TMP@/release ]; then echo released; else echo timed out; fi > @TMP@/first.waited;;\n"
+        "*) : > @TMP@/release;;\n"
+        "esac\n"
+        "exec /bin/mount -t tmpfs hostmount-test \"$6\"\n";
+    c.setup = "cat > @BIN@/sshfs <<'EOF'\n" + sshfs + "EOF\nchmod 755 @BIN@/sshfs\n" +
+              "(env -i HOME=@HOME@ PATH=@BIN@ @TOOL@ web > @TMP@/first.out 2>&1; echo $? > @TMP@/first.status) &\n"
+              "i=0; while [ ! -e @TMP@/first.started ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+              "test -e @TMP@/first.started\n";
+    c.teardown =
+        "i=0; while [ ! -e @TMP@/first.status ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+        "cat @TMP@/first.waited; echo first run: status $(cat @TMP@/first.status)\n"
+        "echo web1 mounts: $(grep -c ' '\"$HOME_DIR\"'/Servers/web1 ' /proc/self/mountinfo)\n";
+    c.expect_stdout = row.out;
+    BLACKBOX_RUN(r, c);
+    blackbox::expect_outputs(c, r);
+    EXPECT_EQ(r.setup_log,
+              row.first_waited + "\nfirst run: status 0\nweb1 mounts: " + std::to_string(row.web1_mounts) + "\n");
+  }
 }
 
 TEST(Commands, ChildGetsTheEnvironmentWithoutDuplicates) {
@@ -284,12 +375,14 @@ TEST(Commands, ChildrenStartWithTheLaunchersSignals) {
   }
 }
 
-// The real sshfs must accept the command line and hand ssh the settings as
-// configured: it gets as far as starting ssh (a wrapper records ssh's
-// arguments) with the port, identity file and destination, and fails only
-// because nothing listens on port 1. A comma, a backslash and an option of
-// sshfs's in the identity file reach ssh as part of the path, and a host
-// name with colons reaches it whole.
+// The real sshfs must accept the command line and hand ssh the alias with
+// the settings forced: it gets as far as starting ssh (a wrapper records
+// ssh's arguments) with the port, identity file, host name and the options
+// that switch RemoteCommand and RequestTTY off, and fails only because
+// nothing listens on port 1. A comma, a backslash and an option of sshfs's
+// in the identity file reach ssh as part of the path, a host name with
+// colons reaches it whole and with its "%" doubled for ssh's expansion, and
+// a user with a colon stays the user.
 TEST(Commands, RealSshfsHandsSshTheSettings) {
   struct stat st;
   if (::stat("/usr/bin/sshfs", &st) != 0) GTEST_SKIP() << "sshfs is not installed (/usr/bin/sshfs)";
@@ -297,22 +390,22 @@ TEST(Commands, RealSshfsHandsSshTheSettings) {
   // sshfs opens /dev/fuse first.
   if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
   struct Row {
-    std::string name, hostname, ifile, ssh_ifile, ssh_destination;
+    std::string name, hostname, user, ifile, ssh_host, ssh_destination;
   };
   const Row rows[] = {
-      {"plain", "127.0.0.1", "~/.ssh/id_ed25519", "~/.ssh/id_ed25519", "u@127.0.0.1"},
-      {"comma and backslash", "127.0.0.1", "~/.ssh/k,ey\\x", "~/.ssh/k,ey\\x", "u@127.0.0.1"},
-      {"sshfs option in the identity file", "127.0.0.1", "x,ssh_command=@TMP@/evil", "x,ssh_command=@TMP@/evil",
-       "u@127.0.0.1"},
-      {"IPv6 host", "::1", "/k", "/k", "u@::1"},
-      {"IPv6 host with a zone", "fe80::1%lo", "/k", "/k", "u@fe80::1%lo"},
+      {"plain", "127.0.0.1", "u", "~/.ssh/id_ed25519", "127.0.0.1", "u@local"},
+      {"comma and backslash", "127.0.0.1", "u", "~/.ssh/k,ey\\x", "127.0.0.1", "u@local"},
+      {"sshfs option in the identity file", "127.0.0.1", "u", "x,ssh_command=@TMP@/evil", "127.0.0.1", "u@local"},
+      {"IPv6 host", "::1", "u", "/k", "::1", "u@local"},
+      {"IPv6 host with a zone", "fe80::1%lo", "u", "/k", "fe80::1%%lo", "u@local"},
+      {"user with a colon", "127.0.0.1", "a:b", "/k", "127.0.0.1", "a:b@local"},
   };
   for (const Row& row : rows) {
     Case c;
     c.name = "real sshfs, " + row.name;
     c.argv = {"hostmount", "local"};
-    c.home_files[".ssh/config"] =
-        "Host local\n  HostName " + row.hostname + "\n  Port 1\n  User u\n  IdentityFile " + row.ifile + "\n";
+    c.home_files[".ssh/config"] = "Host local\n  HostName " + row.hostname + "\n  Port 1\n  User " + row.user +
+                                  "\n  IdentityFile " + row.ifile + "\n";
     // The wrapper bounds the wait for an address that nothing answers.
     c.setup =
         "ln -s /usr/bin/sshfs @BIN@/sshfs\n"
@@ -322,8 +415,8 @@ TEST(Commands, RealSshfsHandsSshTheSettings) {
     c.teardown = "cat @TMP@/ssh.args\ntest ! -e @TMP@/evil.ran || echo 'evil ran'\n";
     BLACKBOX_RUN(r, c);
     const std::string report =
-        expand(r, blackbox::report({.hostname = row.hostname, .port = "1", .ifile = row.ifile})) + kMountFailed +
-        "exit status ";
+        expand(r, blackbox::report({.hostname = row.hostname, .user = row.user, .port = "1", .ifile = row.ifile})) +
+        kMountFailed + "exit status ";
     EXPECT_EQ(r.out.substr(0, report.size()), report);
     EXPECT_TRUE(std::regex_match(r.out.substr(std::min(report.size(), r.out.size())), std::regex("[1-9][0-9]*\n")))
         << r.out;
@@ -333,8 +426,9 @@ TEST(Commands, RealSshfsHandsSshTheSettings) {
     EXPECT_EQ(lower.find("usage"), std::string::npos) << r.err;
     EXPECT_EQ(lower.find("unknown option"), std::string::npos) << r.err;
     EXPECT_EQ(r.setup_log.find("evil ran"), std::string::npos) << r.setup_log;
-    for (const std::string& arg :
-         {std::string("[-oPort=1]\n"), "[-oIdentityFile=" + row.ssh_ifile + "]\n", "[" + row.ssh_destination + "]\n"})
+    for (const std::string& arg : {std::string("[-oPort=1]\n"), "[-oIdentityFile=" + row.ifile + "]\n",
+                                   "[-oHostName=" + row.ssh_host + "]\n", std::string("[-oRemoteCommand=none]\n"),
+                                   std::string("[-oRequestTTY=no]\n"), "[" + row.ssh_destination + "]\n"})
       EXPECT_NE(r.setup_log.find(expand(r, arg)), std::string::npos)
           << "ssh was not started with " << arg << r.setup_log;
   }

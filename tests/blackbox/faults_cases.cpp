@@ -151,7 +151,8 @@ TEST(Faults, SlowNonBlockingStandardOutputGetsEveryByte) {
   EXPECT_EQ(r.status, 0);
   auto runs = starts(r.setup_log);
   ASSERT_EQ(runs["bin/sshfs.record"].size(), 1u);
-  EXPECT_EQ(runs["bin/sshfs.record"][0].args[5], "u@" + host + ":/");
+  EXPECT_NE(runs["bin/sshfs.record"][0].args[4].find(",HostName=" + host + ","), std::string::npos);
+  EXPECT_EQ(runs["bin/sshfs.record"][0].args[5], "u@web:/");
 }
 
 // --- Configuration files that cannot be loaded ------------------------------
@@ -459,19 +460,28 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        "Host web\n  HostName web1\n  User u\n  IdentityFile " + shelly + "\n",
        "",
        // sshfs reads a backslash of its -o value as an escape: doubled.
-       {"sshfs", "-p", "22", "-o", "IdentityFile=" + replace_all(shelly, "\\", "\\\\") + ",idmap=user,dir_cache=no",
-        "u@web1:/", "@HOME@/Servers/web1"}},
+       {"sshfs", "-p", "22", "-o",
+        "IdentityFile=" + replace_all(shelly, "\\", "\\\\") + ",HostName=web1," + blackbox::kSshCommand +
+            ",idmap=user,dir_cache=no",
+        "u@web:/", "@HOME@/Servers/web1"}},
       {"leading hyphens in user and host name",
        {"hostmount", "web"},
        "Host web\n  HostName -oProxyCommand=touch @TMP@/pwned\n  User -F/dev/null\n  IdentityFile -i\n",
        "",
-       {"sshfs", "-p", "22", "-o", "IdentityFile=-i,idmap=user,dir_cache=no",
-        "-F/dev/null@-oProxyCommand=touch @TMP@/pwned:/", "@HOME@/Servers/-oProxyCommand=touch @TMP@/pwned"}},
+       {"sshfs", "-p", "22", "-o",
+        "IdentityFile=-i,HostName=-oProxyCommand=touch @TMP@/pwned," + blackbox::kSshCommand +
+            ",idmap=user,dir_cache=no",
+        "-F/dev/null@web:/", "@HOME@/Servers/-oProxyCommand=touch @TMP@/pwned"}},
       {"an alias with a leading hyphen after --",
        {"hostmount", "--", "-web;rm"},
        "Host -web;rm\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n",
        "",
-       sshfs_args()},
+       // ssh would read the alias as an option: the host name stands in.
+       [] {
+         std::vector<std::string> args = sshfs_args();
+         args[5] = "u@web1:/";
+         return args;
+       }()},
       {"shell syntax and a line feed in HOME",
        {"hostmount", "web"},
        kWebConfig,

@@ -510,7 +510,13 @@ std::string report(const Report& r) {
 }
 
 std::vector<std::string> sshfs_args(const SshfsArgs& a) {
-  return {"sshfs", "-p", a.port, "-o", "IdentityFile=" + a.ifile + ",idmap=user,dir_cache=no", "u@web1:/", a.mount};
+  return {"sshfs",
+          "-p",
+          a.port,
+          "-o",
+          "IdentityFile=" + a.ifile + ",HostName=web1," + kSshCommand + ",idmap=user,dir_cache=no",
+          "u@web:/",
+          a.mount};
 }
 
 }  // namespace blackbox

@@ -174,6 +174,10 @@ inline const std::string kDefaultIfile = "~/.ssh/identity";
 // prints the fakes' records (kPrintRecords). It installs no fake.
 Case web_case(std::string name, std::vector<std::string> argv = {"hostmount", "-e", "web"});
 
+// The sshfs option that starts ssh with the alias's RemoteCommand and
+// RequestTTY switched off.
+inline const std::string kSshCommand = "ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no";
+
 // What sshfs is started with for web: argv[0] included, these three as given.
 struct SshfsArgs {
   std::string port = "22";
