@@ -79,6 +79,9 @@ const Configuration kConfigurations[] = {
     {"HostNameOfTheAlias", "node0", "Host node0 pve\n  HostName %h.lan\n  User root\n  IdentityFile ~/.ssh/id_lan\n"},
     {"HostNameOfAMixedCaseAlias", "WeB", "Host WeB\n  HostName %h.lan\n  User u\n  IdentityFile ~/.ssh/id_web\n"},
     {"HostNameWithAPercentSign", "link", "Host link\n  HostName fe80::1%%eth0\n  User u\n  IdentityFile ~/.ssh/id\n"},
+    // sshfs splits its -o value at commas and unescapes backslashes.
+    {"HostNameWithACommaAndABackslash", "web",
+     "Host web\n  HostName h,x\\y\n  User u\n  IdentityFile ~/.ssh/id,web\\key\n"},
     {"UserWithAColon", "web", "Host web\n  HostName web1\n  User a:b\n  IdentityFile ~/.ssh/id\n"},
     // Options that come from the system file, from an included file and from
     // wildcard sections after the alias's own.
