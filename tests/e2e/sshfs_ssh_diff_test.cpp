@@ -24,6 +24,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,10 +139,9 @@ TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
   const Configuration& config = GetParam();
   BLACKBOX_REQUIRE();
   if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
-  for (const char* need : {"ssh:openssh-client", "sshfs:sshfs"}) {
-    const std::string command(need, std::string(need).find(':'));
-    if (std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) != 0)
-      GTEST_SKIP() << command << " is missing (package " << std::string(need).substr(command.size() + 1) << ")";
+  for (const auto& [command, package] : {std::pair{"ssh", "openssh-client"}, std::pair{"sshfs", "sshfs"}}) {
+    if (std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << command << " is missing (package " << package << ")";
   }
   ::umask(022);  // ssh refuses configuration files that others may write
 
