@@ -41,7 +41,6 @@ namespace {
 
 constexpr size_t kIncludedFiles = 8;
 constexpr uint32_t kMaxFiles = 64;
-const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile"};
 
 std::string scratch;  // the home: <scratch>/.ssh holds the files
 
@@ -132,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const ReferenceLoad reference = reference_load(files[0], files[1], scratch, kMaxFiles);
   HostSettings expected;
-  for (size_t i = 0; i < kSettings; ++i) expected[i] = reference_lookup(reference, alias, kKeywords[i]);
+  for (size_t i = 0; i < kSettings; ++i) expected[i] = reference_lookup(reference, alias, kSettingTable[i].display);
 
   const ConfigPaths paths{files[0], files[1], scratch};
   std::vector<std::string> first_host_lines;

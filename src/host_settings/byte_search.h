@@ -79,7 +79,8 @@ struct WordSet {
   static_assert(N <= 8);
   static constexpr uint32_t slot(uint32_t word, uint32_t multiplier) { return (word * multiplier) >> 29; }
 
-  explicit constexpr WordSet(const uint32_t (&words)[N]) {
+  // From the first N of `words`.
+  explicit constexpr WordSet(const uint32_t* words) {
     for (multiplier = 1;; multiplier += 2) {
       for (int& i : index) i = -1;
       bool distinct = true;

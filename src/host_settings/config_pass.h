@@ -16,6 +16,7 @@
 
 #include "common/error.h"
 #include "host_settings/line_walk.h"
+#include "host_settings/settings.h"
 
 struct ConfigPaths {
   std::string user_file;  // "" for none: opening it fails as for a missing file
@@ -32,11 +33,6 @@ struct LoadLimits {
   size_t buffer_size = size_t{64} * 1024;  // each open file's read buffer; tests make it tiny
   LineWalk walk = LineWalk::bits;          // tests compare the plain one
 };
-
-// The settings the tool asks for, by index, and their keywords folded.
-enum Setting : size_t { kHostName, kUser, kPort, kIdentityFile, kSettings };
-inline constexpr std::array<std::string_view, kSettings> kSettingKeys = {"hostname", "user", "port", "identityfile"};
-using HostSettings = std::array<std::string, kSettings>;
 
 // What the user file and the system file each give for the settings, with
 // "" for no value and for an empty one. In a file, the sections that apply

@@ -18,8 +18,8 @@ namespace {
 using byte_search::next_bit;
 
 // A keyword longer than this many bytes is none of ours: folding makes a
-// keyword at most three times shorter, and the longest is "identityfile".
-constexpr size_t kLongestKeyword = size_t{3} * 12;
+// keyword at most three times shorter.
+constexpr size_t kLongestKeyword = 3 * std::ranges::max(config_line_detail::kNames, {}, &std::string_view::size).size();
 
 Error too_large(const ReadBudget& budget, const std::string& path) {
   return operation_error("read", path,

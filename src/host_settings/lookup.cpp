@@ -38,10 +38,11 @@ HostSettings settled_values(FoundSettings found) {
   HostSettings values;
   for (size_t i = 0; i < kSettings; ++i) {
     std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];
+    const auto s = static_cast<Setting>(i);
     if (!value.empty()) {
-      if (setting_value_valid(kSettingKeys[i], value)) values[i] = std::move(value);
+      if (setting_value_valid(s, value)) values[i] = std::move(value);
     } else {
-      values[i] = setting_default(kSettingKeys[i]).value_or("");
+      values[i] = setting_default(s);
     }
   }
   return values;
