@@ -2,6 +2,7 @@
 
 #include "common/path.h"
 #include "host_settings/home_dir.h"
+#include "host_settings/lookup_limits.h"
 #include "host_settings/setting_rules.h"
 
 namespace {
@@ -18,11 +19,7 @@ std::string user_file(const std::string& home) {
 }  // namespace
 
 Result<HostSettings> resolve_host(std::string_view alias) {
-  LoadLimits limits;
-#ifdef HOSTMOUNT_READ_BUFFER
-  limits.buffer_size = HOSTMOUNT_READ_BUFFER;  // a test build's
-#endif
-  return resolve_settings(config_paths(), alias, limits);
+  return resolve_settings(config_paths(), alias, lookup_limits());
 }
 
 bool has_required_settings(const HostSettings& settings) {

@@ -18,11 +18,11 @@ using HostSettings = std::array<std::string, kSettings>;
 enum class ValueRule { any, unsigned_number };
 
 struct SettingInfo {
-  Setting setting;             // its row's index
-  std::string_view keyword;    // lower case, as a folded keyword is compared
-  std::string_view display;    // as hostmount-check shows it
-  ValueRule rule;              // for a value found
-  std::string_view fallback;   // the built-in default taken without one; "" for none
+  Setting setting;            // its row's index
+  std::string_view keyword;   // lower case, as a folded keyword is compared
+  std::string_view display;   // as hostmount-check shows it
+  ValueRule rule;             // for a value found
+  std::string_view fallback;  // the built-in default taken without one; "" for none
 };
 
 // clang-format off
