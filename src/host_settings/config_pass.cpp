@@ -31,8 +31,8 @@ struct Frame {
   // Searched: the Include lines that led here stood in sections that apply.
   // A file is read whether or not it is searched.
   bool searched = true;
-  bool applies = true;                 // the current section applies to the alias
-  std::vector<IncludedFile> includes;  // of the Include line being read
+  bool applies = true;     // the current section applies to the alias
+  IncludedFiles includes;  // of the Include line being read
   size_t next_include = 0;
 };
 
@@ -151,9 +151,10 @@ MaybeError Pass::read_file(const std::string& path) {
   while (depth > 0) {
     Frame& frame = *frames[depth - 1];
     if (frame.next_include < frame.includes.size()) {
-      const IncludedFile& next = frame.includes[frame.next_include++];
+      const size_t next = frame.next_include++;
       // A failure is the Include line's, the frame's current line.
-      if (MaybeError err = open(next.path, &frame, next.found ? Absent::fails : Absent::nothing_there))
+      if (MaybeError err = open(frame.includes.paths[next], &frame,
+                                frame.includes.found[next] ? Absent::fails : Absent::nothing_there))
         return failed(frame, std::move(*err));
       continue;
     }
