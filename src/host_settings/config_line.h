@@ -117,7 +117,7 @@ inline constexpr byte_search::WordSet<kGuesses.n> kFirstFourSet(kGuesses.fours);
 // outside ASCII (U+0130, whose first byte is 0xC4; make_guesses holds the
 // keywords to that): such a line is guessed to be an Include line, which is
 // always looked at.
-[[gnu::always_inline]] inline Keyword keyword_guess(const char* k, size_t n) {
+inline Keyword keyword_guess(const char* k, size_t n) {
   using namespace config_line_detail;
   if (n < 4) return Keyword::other;
   const int at = kFirstFourSet.find(byte_search::lowered4(k));

@@ -47,9 +47,7 @@ struct Pass {
 
  private:
   MaybeError open(const std::string& path, const Frame* including, Absent absent);
-  // Out of line: inlined into read_file, its string costs the loop over the
-  // lines more instructions.
-  [[gnu::noinline]] MaybeError include(Frame& frame, std::string_view value);
+  MaybeError include(Frame& frame, std::string_view value);
   void host(Frame& frame, const LineOfInterest& line) const;
   void setting(const Frame& frame, Setting s, std::string_view value);
   LinesWanted wanted(Frame& frame) const;
