@@ -105,6 +105,16 @@ consteval Guesses make_guesses() {
 }
 inline constexpr Guesses kGuesses = make_guesses();
 inline constexpr byte_search::WordSet<kGuesses.n> kFirstFourSet(kGuesses.fours);
+// The guess of each slot of the set, so that a word's slot gives it with
+// no step through the word's index; an empty slot's holds `other`.
+inline constexpr std::array<Guess, 8> kSlotGuesses = [] {
+  std::array<Guess, 8> by_slot{};
+  for (size_t i = 0; i < 8; ++i) {
+    const int at = kFirstFourSet.index[i];
+    by_slot[i] = at >= 0 ? kGuesses.guesses[at] : Guess{Keyword::other, Keyword::other};
+  }
+  return by_slot;
+}();
 
 }  // namespace config_line_detail
 
@@ -120,9 +130,10 @@ inline constexpr byte_search::WordSet<kGuesses.n> kFirstFourSet(kGuesses.fours);
 inline Keyword keyword_guess(const char* k, size_t n) {
   using namespace config_line_detail;
   if (n < 4) return Keyword::other;
-  const int at = kFirstFourSet.find(byte_search::lowered4(k));
-  if (at >= 0) {
-    const Guess guess = kGuesses.guesses[at];
+  const uint32_t word = byte_search::lowered4(k);
+  const uint32_t at = kFirstFourSet.slot_of(word);
+  if (kFirstFourSet.slots[at] == word) {
+    const Guess guess = kSlotGuesses[at];
     if (guess.ends == guess.goes_on) return guess.ends;
     return n == 4 || ends_keyword(k[4]) ? guess.ends : guess.goes_on;
   }
