@@ -85,13 +85,13 @@ Error Pass::failed(const Frame& frame, Error err) const {
 // section applies. Once nothing is searched for in the frame, no section
 // applies, and no Host line is tested.
 LinesWanted Pass::wanted(Frame& frame) const {
-  unsigned open = 0;
+  unsigned searched = 0;
   if (frame.searched)
     for (size_t s = 0; s < kSettings; ++s)
-      if (searches[s].ended > frame.level) open |= 1u << s;
-  if (open == 0) frame.applies = false;
-  return {.settings = frame.applies ? open : 0,
-          .alias = open != 0 ? &alias : nullptr,
+      if (searches[s].ended > frame.level) searched |= 1u << s;
+  if (searched == 0) frame.applies = false;
+  return {.settings = frame.applies ? searched : 0,
+          .alias = searched != 0 ? &alias : nullptr,
           .applies = frame.applies,
           .every_host_line = notes.host_lines != nullptr};
 }
