@@ -8,7 +8,6 @@
 
 namespace {
 
-const char* const kNames[] = {"HostName", "User", "Port", "IdentityFile"};
 constexpr std::string_view kStop = "stops with \"Hostname not found in ~/.ssh_config\" (status 3)";
 
 std::string padded(std::string_view keyword) {
@@ -17,14 +16,14 @@ std::string padded(std::string_view keyword) {
   return s;
 }
 
-std::string setting_line(const CheckedSetting& s, std::string_view key) {
+std::string setting_line(const CheckedSetting& s, Setting setting) {
   std::string line = padded(s.keyword);
   if (!s.value.empty()) {
     line += s.value;
     line += s.file.empty() ? " (the built-in default)" : " (found through " + s.file + ")";
   } else if (!s.found.empty()) {
     line += "no usable value: \"" + s.found + "\" in " + s.file + " is not valid";
-    if (key == "port") line += " (a port is decimal digits)";
+    if (setting == kPort) line += " (a port is decimal digits)";
   } else {
     line += "no value";
   }
@@ -52,7 +51,7 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   }
   const HostSettings values = settled_values(found.value);
   for (size_t i = 0; i < kSettings; ++i) {
-    CheckedSetting s{kNames[i], values[i], "", ""};
+    CheckedSetting s{std::string(kSettingTable[i].display), values[i], "", ""};
     if (!found.value.user[i].empty()) {
       s.file = paths.user_file;
       s.found = found.value.user[i];
@@ -93,7 +92,7 @@ std::vector<std::string> explain(const AliasCheck& check, std::string_view alias
   std::vector<std::string> missing;
   for (size_t i = 0; i < check.settings.size(); ++i) {
     const CheckedSetting& s = check.settings[i];
-    lines.push_back(setting_line(s, kSettingKeys[i]));
+    lines.push_back(setting_line(s, static_cast<Setting>(i)));
     if (s.value.empty() && i != kPort) missing.push_back(s.keyword);
   }
   const CheckedSetting& host = check.settings[kHostName];
@@ -118,7 +117,7 @@ std::vector<std::string> explain(const AliasCheck& check, std::string_view alias
   if (check.settings[kPort].value.empty())
     lines.push_back("With no usable Port, the report shows none and sshfs gets an empty -p.");
   const CheckedSetting& ifile = check.settings[kIdentityFile];
-  if (ifile.file.empty() && ifile.value == setting_default("identityfile")) {
+  if (ifile.file.empty() && ifile.value == setting_default(kIdentityFile)) {
     lines.push_back("IdentityFile is only the built-in default " + ifile.value + ": sshfs hands ssh that one");
     lines.push_back("file, and ssh tries it instead of its default keys (~/.ssh/id_ed25519, ~/.ssh/id_rsa,");
     lines.push_back("...), so without an agent that holds the key the login fails. Name the key with");

@@ -3,6 +3,7 @@
 #include "common/path.h"
 #include "host_settings/home_dir.h"
 #include "host_settings/hostname_tokens.h"
+#include "host_settings/lookup_limits.h"
 #include "host_settings/setting_rules.h"
 
 namespace {
@@ -19,11 +20,7 @@ std::string user_file(const std::string& home) {
 }  // namespace
 
 Result<HostSettings> resolve_host(std::string_view alias) {
-  LoadLimits limits;
-#ifdef HOSTMOUNT_READ_BUFFER
-  limits.buffer_size = HOSTMOUNT_READ_BUFFER;  // a test build's
-#endif
-  return resolve_settings(config_paths(), alias, limits);
+  return resolve_settings(config_paths(), alias, lookup_limits());
 }
 
 bool has_required_settings(const HostSettings& settings) {
@@ -39,10 +36,11 @@ HostSettings settled_values(FoundSettings found) {
   HostSettings values;
   for (size_t i = 0; i < kSettings; ++i) {
     std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];
+    const auto s = static_cast<Setting>(i);
     if (!value.empty()) {
-      if (setting_value_valid(kSettingKeys[i], value)) values[i] = std::move(value);
+      if (setting_value_valid(s, value)) values[i] = std::move(value);
     } else {
-      values[i] = setting_default(kSettingKeys[i]).value_or("");
+      values[i] = setting_default(s);
     }
   }
   return values;
