@@ -1,7 +1,7 @@
 /* The floor of a whole run: a C program, glibc shared as in the tool, that
  * makes the system calls of a run of hostmount and nothing else of its work.
  *
- *   syscall_floor HOSTNAME USER PORT IFILE
+ *   syscall_floor HOSTNAME USER PORT IFILE [INCLUDED]
  *
  * In the order of the run: the home directory from /etc/nsswitch.conf and
  * /etc/passwd (read, not parsed), the user's and the system's configuration
@@ -11,8 +11,12 @@
  * refusing to cross a mount), the PATH
  * search for sshfs, and its start (clone with CLONE_VM|CLONE_VFORK on a stack
  * of its own, exec) and wait. bench/run checks with strace that the calls
- * are those of the tool, name for name. */
+ * are those of the tool, name for name. With INCLUDED, a directory below
+ * ~/.ssh that the user file includes all of, the files it holds are also
+ * read, in the order of their names and through a second buffer, after the
+ * user file: the floor of a run through included files. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -52,6 +56,32 @@ static void read_file(const char* path, char* buf, size_t chunk) {
     free(whole);
   }
   close(fd);
+}
+
+static int by_name(const void* a, const void* b) { return strcmp(*(char* const*)a, *(char* const*)b); }
+
+/* Lists the directory and reads each regular-looking entry (not a dot
+ * file) in the order of the names. */
+static void read_directory(const char* dir, char* buf, size_t chunk) {
+  DIR* d = opendir(dir);
+  if (!d) return;
+  size_t n = 0, cap = 256;
+  char** names = malloc(cap * sizeof *names);
+  for (struct dirent* e; (e = readdir(d)) != NULL;) {
+    if (e->d_name[0] == '.') continue;
+    if (n == cap) names = realloc(names, (cap *= 2) * sizeof *names);
+    names[n++] = strdup(e->d_name);
+  }
+  closedir(d);
+  qsort(names, n, sizeof *names, by_name);
+  char* path = malloc(strlen(dir) + 512);
+  for (size_t i = 0; i < n; i++) {
+    sprintf(path, "%s/%s", dir, names[i]);
+    read_file(path, buf, chunk);
+    free(names[i]);
+  }
+  free(path);
+  free(names);
 }
 
 /* mkdir -p: a stat of the path, and where it is missing, of each parent up
@@ -142,7 +172,7 @@ static int child(void* arg) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 5) return 2;
+  if (argc != 5 && argc != 6) return 2;
   const char *hostname = argv[1], *user = argv[2], *port = argv[3], *ifile = argv[4];
   const char* home = getenv("HOME");
   if (!home) return 2;
@@ -159,6 +189,14 @@ int main(int argc, char** argv) {
   char* user_file = malloc(strlen(home) + 16);
   sprintf(user_file, "%s/.ssh/config", home);
   read_file(user_file, buf, kChunk);
+  if (argc == 6) {
+    char* included = malloc(strlen(home) + strlen(argv[5]) + 8);
+    sprintf(included, "%s/.ssh/%s", home, argv[5]);
+    char* second = malloc(kChunk);
+    read_directory(included, second, kChunk);
+    free(second);
+    free(included);
+  }
   read_file("/etc/ssh/ssh_config", buf, kChunk);
 
   char* mount = malloc(strlen(home) + strlen(hostname) + 10);

@@ -8,6 +8,9 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${HOSTMOUNT_CROSS_PROCESSOR})
 set(CMAKE_CXX_COMPILER ${HOSTMOUNT_CROSS_TRIPLE}-g++)
+# GoogleTest's project enables C as well: the target's C compiler, not the
+# build machine's cc.
+set(CMAKE_C_COMPILER ${HOSTMOUNT_CROSS_TRIPLE}-gcc)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${HOSTMOUNT_CROSS_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

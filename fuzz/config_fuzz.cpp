@@ -10,7 +10,8 @@
 // Checked against a plain reader written from the rules (reference_config),
 // for the four settings the tool asks for, with the usual read buffer and
 // with one of a few bytes, so that lines,
-// CR LF pairs and multi-byte characters straddle every edge. The streaming
+// CR LF pairs and multi-byte characters straddle every edge, and with the
+// plain walk over the lines beside the bit walk. The streaming
 // reader never fails abnormally, and agrees with the reference on whether
 // the load fails and on each value. A pass that also notes the Host lines
 // and where the load failed finds the same, and notes the same whatever
@@ -27,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_util.h"
@@ -39,7 +41,6 @@ namespace {
 
 constexpr size_t kIncludedFiles = 8;
 constexpr uint32_t kMaxFiles = 64;
-const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile"};
 
 std::string scratch;  // the home: <scratch>/.ssh holds the files
 
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const ReferenceLoad reference = reference_load(files[0], files[1], scratch, kMaxFiles);
   HostSettings expected;
-  for (size_t i = 0; i < kSettings; ++i) expected[i] = reference_lookup(reference, alias, kKeywords[i]);
+  for (size_t i = 0; i < kSettings; ++i) expected[i] = reference_lookup(reference, alias, kSettingTable[i].display);
 
   const ConfigPaths paths{files[0], files[1], scratch};
   std::vector<std::string> first_host_lines;
@@ -139,11 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A tiny buffer of 1 to 16 bytes, as the input's last byte says: one such
   // pass, since each refill is a read (a second fixed size of 7 bytes made
   // a run on a 4 KiB input cost a thousand system calls more).
+  // The plain walk over the lines, the twin of the bit walk, reads once with
+  // the usual buffer.
   const size_t tiny = 1 + (size > 0 ? data[size - 1] % 16 : 6);
-  for (const size_t buffer : {size_t{64} * 1024, tiny}) {
+  const std::pair<size_t, LineWalk> readers[] = {
+      {size_t{64} * 1024, LineWalk::bits}, {tiny, LineWalk::bits}, {size_t{64} * 1024, LineWalk::plain}};
+  for (const auto& [buffer, walk] : readers) {
     LoadLimits limits;
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;
+    limits.walk = walk;
     const Result<HostSettings> all = resolve_settings(paths, alias, limits);
     check(all.err.has_value() == reference.failed);
     if (!all.err) check(all.value == expected);

@@ -1,6 +1,7 @@
 # A throwaway OpenSSH server on 127.0.0.1, and an ssh client set-up that
-# reaches it through an alias, for tools/demo and the end-to-end test
-# tests/e2e/sshfs_mount.sh. Sourced, not run.
+# reaches it through an alias, for tools/demo and the end-to-end tests
+# tests/e2e/sshfs_mount.sh and sshfs_alias.sh. Sourced, not run. Several
+# servers may run at once (a jump host and the one behind it).
 #
 # The server serves this same machine. Everything goes below one temporary
 # directory and is meant for a private mount namespace: loopback_private_dirs
@@ -12,8 +13,10 @@ loopback_commands=(sshd:openssh-server ssh:openssh-client ssh-keygen:openssh-cli
   fusermount3:fuse3 findmnt:util-linux unshare:util-linux timeout:coreutils)
 loopback_sftp_server=/usr/lib/openssh/sftp-server
 
+# The pid and port of the server started last, and the pids of all that run.
 loopback_sshd_pid=
 loopback_port=
+loopback_sshd_pids=()
 
 # Prints why a loopback sshd and an sshfs mount cannot be made here, or
 # nothing when they can.
@@ -58,73 +61,89 @@ loopback_private_dirs() {
     mkdir -m 755 /run/sshd
 }
 
-# Makes a host key and a client key (HOME/.ssh/id_ALIAS), and starts sshd on
-# a free high port of 127.0.0.1 that lets root in with that key alone. Sets
-# loopback_sshd_pid and loopback_port; its log is T/sshd.log.
+# Makes a host key for a server NAME (default sshd) and, once, a client key
+# HOME/.ssh/id_ALIAS, and starts that server on a free high port of
+# 127.0.0.1 that lets root in with the key alone. Sets loopback_sshd_pid and
+# loopback_port; its files go to T/NAME, its log to T/NAME.log, at log level
+# LEVEL (default INFO; DEBUG1 names each forwarded connection).
 loopback_sshd_start() {
-  local T=$1 home=$2 alias=$3 port
-  ssh-keygen -q -t ed25519 -N '' -C "$alias-host" -f "$T/sshd/host_key" &&
-    ssh-keygen -q -t ed25519 -N '' -C "$alias-user" -f "$home/.ssh/id_$alias" &&
-    cp "$home/.ssh/id_$alias.pub" "$T/sshd/authorized_keys" || return 1
+  local T=$1 home=$2 alias=$3 name=${4:-sshd} level=${5:-INFO} port pid
+  mkdir -p "$T/$name" &&
+    ssh-keygen -q -t ed25519 -N '' -C "$alias-$name" -f "$T/$name/host_key" || return 1
+  if [[ ! -e $home/.ssh/id_$alias ]]; then
+    ssh-keygen -q -t ed25519 -N '' -C "$alias-user" -f "$home/.ssh/id_$alias" || return 1
+  fi
+  cp "$home/.ssh/id_$alias.pub" "$T/$name/authorized_keys" || return 1
   # A random port, again when it is taken.
   for _ in 1 2 3 4 5 6 7 8; do
     port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
-    cat >"$T/sshd/sshd_config" <<EOF
+    cat >"$T/$name/sshd_config" <<EOF
 ListenAddress 127.0.0.1
 Port $port
-HostKey $T/sshd/host_key
+HostKey $T/$name/host_key
 PidFile none
-AuthorizedKeysFile $T/sshd/authorized_keys
+AuthorizedKeysFile $T/$name/authorized_keys
 StrictModes no
 PermitRootLogin prohibit-password
 PasswordAuthentication no
 KbdInteractiveAuthentication no
 UsePAM no
+LogLevel $level
 Subsystem sftp $loopback_sftp_server
 EOF
-    : >"$T/sshd.log"
-    "$(PATH=$PATH:/usr/sbin:/sbin command -v sshd)" -D -e -f "$T/sshd/sshd_config" 2>>"$T/sshd.log" </dev/null &
-    loopback_sshd_pid=$!
+    : >"$T/$name.log"
+    "$(PATH=$PATH:/usr/sbin:/sbin command -v sshd)" -D -e -f "$T/$name/sshd_config" 2>>"$T/$name.log" </dev/null &
+    pid=$!
     for _ in $(seq 100); do
-      if grep -q "Server listening on 127.0.0.1 port $port" "$T/sshd.log"; then
+      if grep -q "Server listening on 127.0.0.1 port $port" "$T/$name.log"; then
+        loopback_sshd_pid=$pid
         loopback_port=$port
+        loopback_sshd_pids+=("$pid")
         return 0
       fi
-      kill -0 "$loopback_sshd_pid" 2>/dev/null || break
+      kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
-    loopback_sshd_stop
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
   done
   echo "sshd did not start; its last log:"
-  cat "$T/sshd.log"
+  cat "$T/$name.log"
   return 1
 }
 
-# Stops the sshd that loopback_sshd_start started, by its pid.
+# Stops every server that loopback_sshd_start started, by its pid.
 loopback_sshd_stop() {
-  [[ -n $loopback_sshd_pid ]] || return 0
-  kill -TERM "$loopback_sshd_pid" 2>/dev/null
-  wait "$loopback_sshd_pid" 2>/dev/null
+  local pid
+  for pid in "${loopback_sshd_pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  loopback_sshd_pids=()
   loopback_sshd_pid=
 }
 
-# Writes the alias into HOME/.ssh/config, as a user would, and the host key
-# into T/known_hosts. ssh is handed the host name, not the alias, so the
-# system file (the one bound over /etc/ssh) points ssh at that known-hosts
-# file for 127.0.0.1, and no prompt can ever wait for an answer.
+# Prints the known-hosts line that names server NAME's (default sshd) host
+# key HOST: "[127.0.0.1]:PORT" as ssh looks it up, or a HostKeyAlias.
+loopback_known_host() {
+  local T=$1 host=$2 name=${3:-sshd}
+  echo "$host $(cut -d' ' -f1,2 "$T/$name/host_key.pub")"
+}
+
+# Writes the alias into HOME/.ssh/config as a user would: its section names
+# the server, the key and a known-hosts file of its own that holds the
+# server's key (HOME/.ssh/known_hosts_ALIAS), and has ssh check that key and
+# never ask, so that no prompt can ever wait for an answer.
 loopback_client_config() {
   local T=$1 home=$2 alias=$3
-  echo "[127.0.0.1]:$loopback_port $(cut -d' ' -f1,2 "$T/sshd/host_key.pub")" >"$T/known_hosts" &&
-    cat >"$home/.ssh/config" <<EOF &&
+  loopback_known_host "$T" "[127.0.0.1]:$loopback_port" >"$home/.ssh/known_hosts_$alias" &&
+    cat >"$home/.ssh/config" <<EOF
 Host $alias
     HostName 127.0.0.1
     Port $loopback_port
     User root
     IdentityFile ~/.ssh/id_$alias
-EOF
-    cat >/etc/ssh/ssh_config <<EOF
-Host 127.0.0.1
-    UserKnownHostsFile $T/known_hosts
+    UserKnownHostsFile ~/.ssh/known_hosts_$alias
     StrictHostKeyChecking yes
     BatchMode yes
 EOF

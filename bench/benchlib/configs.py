@@ -48,6 +48,7 @@ class Case:
         self.alias = ""
         self.hostname = ""
         self.sections = 0
+        self.included = None  # the directory below ~/.ssh whose files the user file includes
         os.makedirs(os.path.join(self.home, ".ssh"), mode=0o700)
         os.makedirs(self.etc_ssh)
 
@@ -94,6 +95,7 @@ def included(root, files, per_file):
         c.write(f"conf.d/part{f:04d}.conf", text)
     c.alias, c.hostname = alias(n)
     c.sections = n
+    c.included = "conf.d"
     return c
 
 

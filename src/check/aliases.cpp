@@ -31,8 +31,7 @@ bool alias_resolves(const ConfigTree& tree, const AliasOrigins& origins) {
       return at >= 0 ? tree.value(tree.entries[static_cast<size_t>(at)]) : std::string_view();
     };
     const SettledFrom from = settled_from(s, value(origins.user[s]), value(origins.system[s]));
-    if (from == SettledFrom::nothing || (from == SettledFrom::built_in && setting_default(kSettingKeys[s])->empty()))
-      return false;
+    if (from == SettledFrom::nothing) return false;
   }
   return true;
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-const char* const kNames[] = {"HostName", "User", "Port", "IdentityFile"};
 constexpr std::string_view kStop = "stops with \"Hostname not found in ~/.ssh_config\" (status 3)";
 
 std::string padded(std::string_view keyword) {
@@ -35,7 +34,7 @@ void add_place(OutputLine& out, const CheckedSetting& s) {
   if (s.line > 0) out.owned_text(", line " + std::to_string(s.line));
 }
 
-void setting_line(int fd, const CheckedSetting& s, std::string_view key) {
+void setting_line(int fd, const CheckedSetting& s, Setting setting) {
   OutputLine out;
   out.owned_text(padded(s.keyword));
   if (!s.value.empty()) {
@@ -53,7 +52,7 @@ void setting_line(int fd, const CheckedSetting& s, std::string_view key) {
     out.text(" in ");
     add_place(out, s);
     out.text(" is not valid");
-    if (key == "port") out.text(" (a port is decimal digits)");
+    if (setting == kPort) out.text(" (a port is decimal digits)");
   } else {
     out.text("no value");
   }
@@ -114,14 +113,15 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   const std::vector<std::string_view> one{alias};
   const AliasOrigins origins = resolve_aliases(tree.value, one).front();
   for (size_t i = 0; i < kSettings; ++i) {
-    CheckedSetting s{kNames[i], "", "", 0, ""};
+    CheckedSetting s{std::string(kSettingTable[i].display), "", "", 0, ""};
     const int32_t at = origins.user[i] >= 0 ? origins.user[i] : origins.system[i];
     if (at >= 0) {
       const ConfigTree::Entry& entry = tree.value.entries[static_cast<size_t>(at)];
       s.file = tree.value.files[entry.file].path;
       s.line = entry.line;
       // Kept only when invalid: a valid value is the setting's own.
-      if (!setting_value_valid(kSettingKeys[i], tree.value.value(entry))) s.found = tree.value.value(entry);
+      const auto setting = static_cast<Setting>(i);
+      if (!setting_value_valid(setting, tree.value.value(entry))) s.found = tree.value.value(entry);
     }
     check.settings.push_back(std::move(s));
   }
@@ -248,7 +248,7 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
   std::vector<std::string> missing;
   for (size_t i = 0; i < check.settings.size(); ++i) {
     const CheckedSetting& s = check.settings[i];
-    setting_line(fd, s, kSettingKeys[i]);
+    setting_line(fd, s, static_cast<Setting>(i));
     if (s.value.empty() && i != kPort) missing.push_back(s.keyword);
   }
   if (missing.empty()) {
@@ -278,7 +278,7 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
   if (check.settings[kPort].value.empty())
     line(fd, {"With no usable Port, the report shows none and sshfs gets an empty -p."});
   const CheckedSetting& ifile = check.settings[kIdentityFile];
-  if (ifile.file.empty() && ifile.value == setting_default("identityfile")) {
+  if (ifile.file.empty() && ifile.value == setting_default(kIdentityFile)) {
     line(fd, {"IdentityFile is only the built-in default ", ifile.value, ": sshfs hands ssh that one"});
     line(fd, {"file, and ssh tries it instead of its default keys (~/.ssh/id_ed25519, ~/.ssh/id_rsa,"});
     line(fd, {"...), so without an agent that holds the key the login fails. Name the key with"});

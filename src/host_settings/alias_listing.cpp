@@ -16,6 +16,8 @@
 namespace {
 
 constexpr unsigned kAllSettings = (1u << kSettings) - 1;
+// The tree keeps every Host line and every setting of the four.
+const LinesWanted kEveryLine{kAllSettings, nullptr, false, true};
 // Texts above this size get a string of their own.
 constexpr size_t kOwnedText = 4096;
 
@@ -30,7 +32,7 @@ struct Frame {
   uint32_t file = 0;
   uint32_t section = 0;
   bool count_lines = false;  // the current section takes in the alias whose lines are counted
-  std::vector<IncludedFile> includes;
+  IncludedFiles includes;
   size_t next_include = 0;
 };
 
@@ -147,12 +149,13 @@ MaybeError Reading::read_file(const std::string& path, bool system) {
   while (depth > 0) {
     Frame& frame = *frames[depth - 1];
     if (frame.next_include < frame.includes.size()) {
-      const IncludedFile& next = frame.includes[frame.next_include++];
-      if (MaybeError err = open(next.path, &frame, next.found ? Absent::fails : Absent::nothing_there, system))
+      const size_t next = frame.next_include++;
+      const Absent absent = frame.includes.found[next] ? Absent::fails : Absent::nothing_there;
+      if (MaybeError err = open(frame.includes.paths[next], &frame, absent, system))
         return failed(frame, std::move(*err));
       continue;
     }
-    switch (frame.reader.next(kAllSettings, line)) {
+    switch (frame.reader.next(kEveryLine, line)) {
       case LineReader::failed: return failed(frame, frame.reader.take_failure());
       case LineReader::end_of_file: close(frame); continue;
       case LineReader::line: break;

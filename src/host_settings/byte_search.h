@@ -79,7 +79,8 @@ struct WordSet {
   static_assert(N <= 8);
   static constexpr uint32_t slot(uint32_t word, uint32_t multiplier) { return (word * multiplier) >> 29; }
 
-  explicit constexpr WordSet(const uint32_t (&words)[N]) {
+  // From the first N of `words`.
+  explicit constexpr WordSet(const uint32_t* words) {
     for (multiplier = 1;; multiplier += 2) {
       for (int& i : index) i = -1;
       bool distinct = true;
@@ -96,9 +97,12 @@ struct WordSet {
   // The index of `word` in the words given, or -1. No lowered4 word is 0,
   // which the empty slots hold.
   constexpr int find(uint32_t word) const {
-    const uint32_t at = slot(word, multiplier);
+    const uint32_t at = slot_of(word);
     return slots[at] == word ? index[at] : -1;
   }
+  // The slot that would hold `word`: it is there when slots[slot_of(word)]
+  // is the word.
+  constexpr uint32_t slot_of(uint32_t word) const { return slot(word, multiplier); }
 
   uint32_t multiplier = 1;
   uint32_t slots[8] = {};

@@ -8,7 +8,7 @@ namespace {
 
 char ascii_lower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
 
-constexpr std::string_view kNames[] = {"hostname", "user", "port", "identityfile", "host", "include", "match"};
+using config_line_detail::kNames;
 
 }  // namespace
 

@@ -1,12 +1,10 @@
 #include "host_settings/config_pass.h"
 
-#include <algorithm>
 #include <climits>
 #include <memory>
 
 #include "common/utf8.h"
 #include "host_settings/config_line.h"
-#include "host_settings/host_line.h"
 #include "host_settings/include_files.h"
 #include "host_settings/line_reader.h"
 
@@ -27,14 +25,14 @@ struct Search {
 // The file open at one level of Include, and its reader, whose buffer the
 // next file at that level reads through.
 struct Frame {
-  explicit Frame(size_t buffer_size) : reader(buffer_size) {}
+  Frame(size_t buffer_size, LineWalk walk) : reader(buffer_size, walk) {}
   LineReader reader;
   int level = 0;
   // Searched: the Include lines that led here stood in sections that apply.
   // A file is read whether or not it is searched.
   bool searched = true;
-  bool applies = true;                 // the current section applies to the alias
-  std::vector<IncludedFile> includes;  // of the Include line being read
+  bool applies = true;     // the current section applies to the alias
+  IncludedFiles includes;  // of the Include line being read
   size_t next_include = 0;
 };
 
@@ -49,13 +47,10 @@ struct Pass {
 
  private:
   MaybeError open(const std::string& path, const Frame* including, Absent absent);
-  // Out of line: inlined into read_file, its string costs the loop over the
-  // lines more instructions.
-  [[gnu::noinline]] MaybeError include(Frame& frame, std::string_view value);
-  void host(Frame& frame, std::string_view value) const;
+  MaybeError include(Frame& frame, std::string_view value);
+  void host(Frame& frame, const LineOfInterest& line) const;
   void setting(const Frame& frame, Setting s, std::string_view value);
-  bool searching(const Frame& frame) const;
-  unsigned settings_wanted(const Frame& frame) const;
+  LinesWanted wanted(Frame& frame) const;
   Error failed(const std::string& file, Error err) const;
   Error failed(const Frame& frame, Error err) const;
 
@@ -85,23 +80,26 @@ Error Pass::failed(const Frame& frame, Error err) const {
   return err;
 }
 
-// Whether some setting is still searched for in the frame.
-bool Pass::searching(const Frame& frame) const {
-  return frame.searched && std::ranges::any_of(searches, [&](const Search& s) { return s.ended > frame.level; });
-}
-
-// The settings whose lines count in the frame's current section, as bits.
-unsigned Pass::settings_wanted(const Frame& frame) const {
-  if (!frame.searched || !frame.applies) return 0;
-  unsigned bits = 0;
-  for (size_t s = 0; s < kSettings; ++s)
-    if (searches[s].ended > frame.level) bits |= 1u << s;
-  return bits;
+// The lines that count in the frame now: the settings still searched for
+// there, if its section applies, and the Host lines that change whether a
+// section applies. Once nothing is searched for in the frame, no section
+// applies, and no Host line is tested.
+LinesWanted Pass::wanted(Frame& frame) const {
+  unsigned searched = 0;
+  if (frame.searched)
+    for (size_t s = 0; s < kSettings; ++s)
+      if (searches[s].ended > frame.level) searched |= 1u << s;
+  if (searched == 0) frame.applies = false;
+  return {.settings = frame.applies ? searched : 0,
+          .alias = searched != 0 ? &alias : nullptr,
+          .applies = frame.applies,
+          .every_host_line = notes.host_lines != nullptr};
 }
 
 MaybeError Pass::open(const std::string& path, const Frame* including, Absent absent) {
   const int level = including ? including->level + 1 : 0;
-  if (frames.size() <= static_cast<size_t>(level)) frames.push_back(std::make_unique<Frame>(limits.buffer_size));
+  if (frames.size() <= static_cast<size_t>(level))
+    frames.push_back(std::make_unique<Frame>(limits.buffer_size, limits.walk));
   Frame& frame = *frames[static_cast<size_t>(level)];
   if (MaybeError err = frame.reader.open(path, absent, budget)) return err;
   if (!frame.reader.is_open()) return std::nullopt;  // absent, and that is allowed
@@ -126,12 +124,10 @@ MaybeError Pass::include(Frame& frame, std::string_view value) {
   return included_files(paths_named, frame.reader.path(), paths.home, listings, frame.includes);
 }
 
-void Pass::host(Frame& frame, std::string_view value) const {
+void Pass::host(Frame& frame, const LineOfInterest& line) const {
   // The patterns keep their trailing white space: only spaces separate.
-  const std::string_view patterns = raw_value(value);
-  if (notes.host_lines) notes.host_lines->emplace_back(patterns);
-  // Once nothing is searched for here, no section applies.
-  frame.applies = searching(frame) && host_patterns_apply(patterns, alias);
+  if (notes.host_lines) notes.host_lines->emplace_back(raw_value(line.value));
+  frame.applies = line.applies;  // tested by the reader
 }
 
 void Pass::setting(const Frame& frame, Setting s, std::string_view value) {
@@ -153,13 +149,14 @@ MaybeError Pass::read_file(const std::string& path) {
   while (depth > 0) {
     Frame& frame = *frames[depth - 1];
     if (frame.next_include < frame.includes.size()) {
-      const IncludedFile& next = frame.includes[frame.next_include++];
+      const size_t next = frame.next_include++;
       // A failure is the Include line's, the frame's current line.
-      if (MaybeError err = open(next.path, &frame, next.found ? Absent::fails : Absent::nothing_there))
+      if (MaybeError err = open(frame.includes.paths[next], &frame,
+                                frame.includes.found[next] ? Absent::fails : Absent::nothing_there))
         return failed(frame, std::move(*err));
       continue;
     }
-    switch (frame.reader.next(settings_wanted(frame), line)) {
+    switch (frame.reader.next(wanted(frame), line)) {
       case LineReader::failed: return failed(frame, frame.reader.take_failure());
       case LineReader::end_of_file:
         frame.reader.close();
@@ -170,7 +167,7 @@ MaybeError Pass::read_file(const std::string& path) {
       case LineReader::line: break;
     }
     switch (line.keyword) {
-      case Keyword::host: host(frame, line.value); break;
+      case Keyword::host: host(frame, line); break;
       case Keyword::include:
         if (MaybeError err = include(frame, line.value)) return failed(frame, std::move(*err));
         break;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "common/error.h"
+#include "host_settings/line_walk.h"
+#include "host_settings/settings.h"
 
 struct ConfigPaths {
   std::string user_file;  // "" for none: opening it fails as for a missing file
@@ -29,12 +31,8 @@ struct LoadLimits {
   uint64_t max_bytes = uint64_t{1} << 30;  // read from all files together
   uint32_t max_files = 65536;
   size_t buffer_size = size_t{64} * 1024;  // each open file's read buffer; tests make it tiny
+  LineWalk walk = LineWalk::bits;          // tests compare the plain one
 };
-
-// The settings the tool asks for, by index, and their keywords folded.
-enum Setting : size_t { kHostName, kUser, kPort, kIdentityFile, kSettings };
-inline constexpr std::array<std::string_view, kSettings> kSettingKeys = {"hostname", "user", "port", "identityfile"};
-using HostSettings = std::array<std::string, kSettings>;
 
 // What the user file and the system file each give for the settings, with
 // "" for no value and for an empty one. In a file, the sections that apply

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -29,34 +30,36 @@ std::optional<std::string> include_pattern(std::string_view piece, std::string_v
 }  // namespace
 
 MaybeError included_files(std::string_view value, std::string_view including_file, std::string_view home,
-                          DirectoryListings& listings, std::vector<IncludedFile>& out) {
+                          DirectoryListings& listings, IncludedFiles& out) {
   out.clear();
-  std::vector<std::string> matches;
-  // Each path once. The set holds places in out, so that no path is held
-  // twice: a path may be as large as the value.
-  const auto hash = [&](size_t i) { return std::hash<std::string_view>{}(out[i].path); };
-  const auto same = [&](size_t a, size_t b) { return out[a].path == out[b].path; };
-  std::unordered_set<size_t, decltype(hash), decltype(same)> seen(0, hash, same);
-  const auto add = [&](std::string path, bool found) {
-    out.push_back({std::move(path), found});
-    if (!seen.insert(out.size() - 1).second) out.pop_back();
-  };
+  std::vector<std::string_view> pieces;
   for (size_t pos = 0; pos <= value.size();) {
     const size_t end = std::min(value.find(' ', pos), value.size());
-    const std::string_view piece = value.substr(pos, end - pos);
+    if (end > pos) pieces.push_back(value.substr(pos, end - pos));
     pos = end + 1;
-    if (piece.empty()) continue;
+  }
+  // Each path once. One pattern never names a path twice, so only a line
+  // of two pieces or more needs the set, which holds places in out.paths:
+  // a path may be as large as the value.
+  const auto hash = [&](size_t i) { return std::hash<std::string_view>{}(out.paths[i]); };
+  const auto same = [&](size_t a, size_t b) { return out.paths[a] == out.paths[b]; };
+  std::unordered_set<size_t, decltype(hash), decltype(same)> seen(0, hash, same);
+  for (const std::string_view piece : pieces) {
     std::optional<std::string> named = include_pattern(piece, including_file, home);
     if (!named) continue;
-    std::string pattern = std::move(*named);
-    if (!is_file_name_pattern(pattern)) {
-      add(std::move(pattern), false);
-      continue;
-    }
-    matches.clear();
-    if (MaybeError err = expand_include_pattern(pattern, listings, matches))
+    const size_t from = out.paths.size();
+    const bool found = is_file_name_pattern(*named);
+    if (!found)
+      out.paths.push_back(std::move(*named));
+    else if (MaybeError err = expand_include_pattern(*named, listings, out.paths))
       return operation_error("", including_file, "Include: " + err->text);
-    for (std::string& path : matches) add(std::move(path), true);
+    size_t kept = from;
+    for (size_t i = from; i < out.paths.size(); ++i) {
+      if (i != kept) out.paths[kept] = std::move(out.paths[i]);
+      if (pieces.size() == 1 || seen.insert(kept).second) ++kept;
+    }
+    out.paths.resize(kept);
+    out.found.resize(kept, found);
   }
   return std::nullopt;
 }

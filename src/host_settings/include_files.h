@@ -12,12 +12,19 @@
 // file are at level 0.
 inline constexpr int kMaxIncludeLevel = 5;
 
-struct IncludedFile {
-  std::string path;
-  // Found by a wildcard, so it exists. A path named without wildcards is
-  // taken when something exists there, which opening it tells: only when
-  // that fails is it looked at again.
-  bool found = false;
+// The files of one Include line. A pattern's matches are expanded straight
+// into `paths`, so the list holds each path once and nothing else does.
+struct IncludedFiles {
+  std::vector<std::string> paths;
+  // By path: found by a wildcard, so it exists. A path named without
+  // wildcards is taken when something exists there, which opening it
+  // tells: only when that fails is it looked at again.
+  std::vector<bool> found;
+  size_t size() const { return paths.size(); }
+  void clear() {
+    paths.clear();
+    found.clear();
+  }
 };
 
 // The files of an Include value, split at spaces: the matches of every
@@ -25,4 +32,4 @@ struct IncludedFile {
 // below /etc/ssh in a system file (one whose path, cleaned, begins with
 // "/etc/ssh") and below <home>/.ssh otherwise. A malformed pattern fails.
 [[nodiscard]] MaybeError included_files(std::string_view value, std::string_view including_file, std::string_view home,
-                                        DirectoryListings& listings, std::vector<IncludedFile>& out);
+                                        DirectoryListings& listings, IncludedFiles& out);

@@ -91,25 +91,33 @@ MaybeError expand_include_pattern(std::string_view pattern, DirectoryListings& l
     pos = end + 1;
   }
 
-  std::vector<std::string> paths = {pattern[0] == '/' ? "/" : ""};
-  for (const ElementPattern& e : elements) {
-    std::vector<std::string> next;
+  // The directories that the elements before the last lead to; the last
+  // element's paths are joined one at a time straight into `matches`.
+  std::vector<std::string> dirs = {pattern[0] == '/' ? "/" : ""};
+  const auto each_match = [&](const ElementPattern& e, const auto& take) {
     const std::string_view prefix = ascii_prefix(e);
-    for (const std::string& dir : paths) {
+    for (const std::string& dir : dirs) {
       if (e.plain) {
-        next.push_back(join(dir, e.text));
+        take(dir, e.text);
         continue;
       }
       const std::vector<std::string>& names = listing(listings, dir);
       for (auto name = std::lower_bound(names.begin(), names.end(), prefix);
            name != names.end() && name->starts_with(prefix); ++name)
-        if (element_matches(e, *name)) next.push_back(join(dir, *name));
+        if (element_matches(e, *name)) take(dir, *name);
     }
-    paths = std::move(next);
-    if (paths.empty()) return std::nullopt;
+  };
+  for (size_t i = 0; i + 1 < elements.size(); ++i) {
+    std::vector<std::string> next;
+    each_match(elements[i], [&](const std::string& dir, std::string_view name) { next.push_back(join(dir, name)); });
+    dirs = std::move(next);
+    if (dirs.empty()) return std::nullopt;
   }
   // Names from a listing exist; a plain last element still has to.
-  for (std::string& path : paths)
-    if (!elements.back().plain || exists(path)) matches.push_back(std::move(path));
+  const ElementPattern& last = elements.back();
+  each_match(last, [&](const std::string& dir, std::string_view name) {
+    std::string path = join(dir, name);
+    if (!last.plain || exists(path)) matches.push_back(std::move(path));
+  });
   return std::nullopt;
 }

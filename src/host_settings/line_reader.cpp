@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "host_settings/byte_search.h"
+#include "host_settings/host_line.h"
 #include "host_settings/line_number.h"
 
 namespace {
@@ -16,8 +18,8 @@ namespace {
 using byte_search::next_bit;
 
 // A keyword longer than this many bytes is none of ours: folding makes a
-// keyword at most three times shorter, and the longest is "identityfile".
-constexpr size_t kLongestKeyword = size_t{3} * 12;
+// keyword at most three times shorter.
+constexpr size_t kLongestKeyword = 3 * std::ranges::max(config_line_detail::kNames, {}, &std::string_view::size).size();
 
 Error too_large(const ReadBudget& budget, const std::string& path) {
   return operation_error("read", path,
@@ -50,10 +52,18 @@ LineOfInterest line_of(LineKeyword keyword, std::string_view line) {
   return {keyword.keyword, rest.substr(value_start(rest))};
 }
 
+// Whether a Host line counts, its verdict on the alias set: the plain walk
+// gives every one, the bit walk only those that change the verdict.
+bool host_line_counts(const LinesWanted& wanted, LineWalk walk, LineOfInterest& line) {
+  line.applies = wanted.alias != nullptr && host_patterns_apply(raw_value(line.value), *wanted.alias);
+  return wanted.every_host_line || walk == LineWalk::plain || line.applies != wanted.applies;
+}
+
 }  // namespace
 
-LineReader::LineReader(size_t buffer_size)
+LineReader::LineReader(size_t buffer_size, LineWalk walk)
     : capacity_(buffer_size),
+      walk_(walk),
       bytes_(std::make_unique_for_overwrite<char[]>(buffer_size)),
       line_feeds_(byte_search::mask_words(buffer_size)),
       non_blanks_(byte_search::mask_words(buffer_size)) {}
@@ -142,46 +152,84 @@ bool LineReader::fill() {
   return true;
 }
 
-LineReader::Status LineReader::next(unsigned settings, LineOfInterest& out) {
-  const unsigned keywords = counted(settings);
+LineReader::Status LineReader::next(const LinesWanted& wanted, LineOfInterest& out) {
   for (;;) {
-    // Locals, which the compiler keeps in registers.
-    const char* const b = bytes_.get();
-    const uint64_t* const line_feeds = line_feeds_.data();
-    const uint64_t* const non_blanks = non_blanks_.data();
-    const size_t end = end_;
-    size_t pos = pos_;
-    for (;;) {
-      const size_t k = next_bit(non_blanks, pos);
-      const size_t lf = next_bit(line_feeds, k);
-      if (lf == end) {
-        if (k == end) pos = end;          // blanks change nothing, however many
-        if (k == end || !at_end_) break;  // else the line goes on past the buffer
-      }
-      const size_t start = pos;
-      pos = lf < end ? lf + 1 : end;
-      // Most lines are passed over here, from their first four bytes.
-      const Keyword guess = keyword_guess(b + k, lf - k);
-      if (!counts(guess, keywords)) continue;
-      // A carriage return right before the line feed belongs to the line end.
-      const size_t line_end = lf < end && lf > k && b[lf - 1] == '\r' ? lf - 1 : lf;
-      const std::string_view text(b + k, line_end - k);
-      // Four letters and the keyword's end: it is Host.
-      const LineKeyword keyword = guess == Keyword::host ? LineKeyword{guess, 4} : line_keyword(text, guess);
-      if (!counts(keyword.keyword, keywords)) continue;
-      pos_ = pos;
-      line_offset_ = offset_of(start);
-      out = line_of(keyword, text);
+    if (walk_ == LineWalk::bits ? scan<LineWalk::bits>(wanted, out) : scan<LineWalk::plain>(wanted, out))
       return Status::line;
-    }
-    pos_ = pos;
     if (at_end_) return Status::end_of_file;
     if (pos_ == 0 && end_ == capacity_) {
-      if (const std::optional<Status> status = long_line(settings, out)) return *status;
+      if (const std::optional<Status> status = long_line(wanted, out)) return *status;
     } else if (!fill()) {
       return Status::failed;
     }
   }
+}
+
+// Goes over the whole lines in the buffer from pos_ (and the last line of
+// the file, which may end without a line feed) until one counts: true with
+// it in `out`, false with pos_ where the unfinished line begins.
+//
+// The bit walk takes each line feed from the mask word it holds, clearing
+// it there: that chain is one instruction long, and the search for the
+// line's first byte after the blanks hangs off it, where the plain search
+// of the line feed from that byte made two dependent searches a line. The
+// bit at `end` (mark_end) stays set, so that no walk goes past the last
+// word, also after a last line with no line feed.
+template <LineWalk walk>
+bool LineReader::scan(const LinesWanted& wanted, LineOfInterest& out) {
+  const unsigned keywords = counted(wanted.settings);
+  // Locals, which the compiler keeps in registers.
+  const char* const b = bytes_.get();
+  const uint64_t* const line_feeds = line_feeds_.data();
+  const uint64_t* const non_blanks = non_blanks_.data();
+  const size_t end = end_;
+  size_t pos = pos_;
+  [[maybe_unused]] size_t w = pos / byte_search::kBlock;
+  [[maybe_unused]] uint64_t feeds = line_feeds[w] & (~uint64_t{0} << (pos % byte_search::kBlock));
+  for (;;) {
+    size_t k, lf;
+    if constexpr (walk == LineWalk::bits) {
+      while (feeds == 0) feeds = line_feeds[++w];
+      lf = w * byte_search::kBlock + static_cast<size_t>(std::countr_zero(feeds));
+      if (lf < end) feeds &= feeds - 1;
+      k = next_bit(non_blanks, pos);  // at most lf: a line feed is no blank
+    } else {
+      k = pos;
+      while (k < end && byte_search::plain::is_blank(b[k])) ++k;
+      lf = k;
+      while (lf < end && b[lf] != '\n') ++lf;
+    }
+    if (lf == end) {
+      if (k == end) pos = end;          // blanks change nothing, however many
+      if (k == end || !at_end_) break;  // else the line goes on past the buffer
+    }
+    const size_t start = pos;
+    pos = lf < end ? lf + 1 : end;
+    // Most lines are passed over here, from their first four bytes.
+    const Keyword guess = keyword_guess(b + k, lf - k);
+    if (!counts(guess, keywords)) continue;
+    if (!counts_line(wanted, guess, k, lf, out)) continue;
+    pos_ = pos;
+    line_offset_ = offset_of(start);
+    return true;
+  }
+  pos_ = pos;
+  return false;
+}
+
+// Whether the line from k to the line feed at lf, whose guess counts,
+// counts once its keyword is confirmed (and, for a Host line, its
+// patterns tested); then it is in `out`.
+bool LineReader::counts_line(const LinesWanted& wanted, Keyword guess, size_t k, size_t lf, LineOfInterest& out) const {
+  const char* const b = bytes_.get();
+  // A carriage return right before the line feed belongs to the line end.
+  const size_t line_end = lf < end_ && lf > k && b[lf - 1] == '\r' ? lf - 1 : lf;
+  const std::string_view text(b + k, line_end - k);
+  // Four letters and the keyword's end: it is Host.
+  const LineKeyword keyword = guess == Keyword::host ? LineKeyword{guess, 4} : line_keyword(text, guess);
+  if (!counts(keyword.keyword, counted(wanted.settings))) return false;
+  out = line_of(keyword, text);
+  return keyword.keyword != Keyword::host || host_line_counts(wanted, walk_, out);
 }
 
 // Passes over the bytes up to the next line feed, and over it.
@@ -202,7 +250,7 @@ bool LineReader::skip_rest_of_line() {
 // from a byte that is no blank on. Its keyword is read first, into
 // long_line_; a line that cannot matter is passed over (nullopt), and one
 // that can is read whole.
-std::optional<LineReader::Status> LineReader::long_line(unsigned settings, LineOfInterest& out) {
+std::optional<LineReader::Status> LineReader::long_line(const LinesWanted& wanted, LineOfInterest& out) {
   const char* const b = bytes_.get();
   const size_t k = next_bit(non_blanks_.data(), 0);
   const uint64_t start = offset_of(k);
@@ -220,7 +268,7 @@ std::optional<LineReader::Status> LineReader::long_line(unsigned settings, LineO
   if (keyword_ends() || long_line_.size() <= kLongestKeyword)
     keyword = line_keyword(long_line_, keyword_guess(long_line_.data(), long_line_.size()));
   const bool whole = !long_line_.empty() && long_line_.back() == '\n';
-  if (!counts(keyword.keyword, counted(settings))) {
+  if (!counts(keyword.keyword, counted(wanted.settings))) {
     if (!whole && !skip_rest_of_line()) return Status::failed;
     return std::nullopt;
   }
@@ -236,7 +284,8 @@ std::optional<LineReader::Status> LineReader::long_line(unsigned settings, LineO
     text.remove_suffix(1);
     if (text.ends_with('\r')) text.remove_suffix(1);
   }
-  line_offset_ = start;
   out = line_of(keyword, text);
+  if (keyword.keyword == Keyword::host && !host_line_counts(wanted, walk_, out)) return std::nullopt;
+  line_offset_ = start;
   return Status::line;
 }

@@ -15,6 +15,8 @@
 
 #include "common/error.h"
 #include "host_settings/config_line.h"
+#include "host_settings/host_pattern.h"
+#include "host_settings/line_walk.h"
 
 // When a file that cannot be opened counts as no file rather than a
 // failure: never; when open finds nothing by that name (ENOENT); or when
@@ -30,11 +32,25 @@ struct ReadBudget {
 struct LineOfInterest {
   Keyword keyword;
   std::string_view value;  // after the keyword and its separator, to the end of the line (comment included)
+  bool applies = false;    // for a Host line: whether it takes in the alias
+};
+
+// Which lines a call of LineReader::next gives.
+struct LinesWanted {
+  // Settings count only where this has bit (1 << s) for Setting s; Include
+  // and Match lines always do.
+  unsigned settings = 0;
+  // Host lines are tested against the alias (none applies without one).
+  // Only a Host line whose verdict differs from `applies`, the verdict of
+  // the section being read, is given, unless every one is asked for.
+  const PreparedAlias* alias = nullptr;
+  bool applies = false;
+  bool every_host_line = false;
 };
 
 class LineReader {
  public:
-  explicit LineReader(size_t buffer_size);
+  explicit LineReader(size_t buffer_size, LineWalk walk = LineWalk::bits);
   ~LineReader() { close(); }
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -49,11 +65,10 @@ class LineReader {
   const std::string& path() const { return path_; }
 
   enum Status { line, end_of_file, failed };
-  // The next line that can matter. Settings count only where `settings`
-  // has bit (1 << s) for Setting s; Host, Include and Match lines always do.
-  // `failed` leaves the error for take_failure. The line's text lasts until
-  // the next call.
-  [[nodiscard]] Status next(unsigned settings, LineOfInterest& out);
+  // The next line that can matter, of those `wanted` names. `failed`
+  // leaves the error for take_failure. The line's text lasts until the
+  // next call.
+  [[nodiscard]] Status next(const LinesWanted& wanted, LineOfInterest& out);
   Error take_failure() { return std::move(failure_).value_or(Error{}); }
   // The number, from 1, of the last line given, or of the line being read
   // when reading failed; 0 when the file cannot be read again to count.
@@ -62,10 +77,14 @@ class LineReader {
  private:
   bool fill();
   bool skip_rest_of_line();
-  std::optional<Status> long_line(unsigned settings, LineOfInterest& out);
+  template <LineWalk walk>
+  bool scan(const LinesWanted& wanted, LineOfInterest& out);
+  bool counts_line(const LinesWanted& wanted, Keyword guess, size_t k, size_t lf, LineOfInterest& out) const;
+  std::optional<Status> long_line(const LinesWanted& wanted, LineOfInterest& out);
   uint64_t offset_of(size_t at) const { return read_ - (end_ - at); }
 
   const size_t capacity_;
+  const LineWalk walk_;
   std::unique_ptr<char[]> bytes_;                  // not zero-filled: only what a read wrote is used
   std::vector<uint64_t> line_feeds_, non_blanks_;  // over [0, end_), see byte_search.h
   size_t pos_ = 0, end_ = 0;                       // the bytes not scanned yet

@@ -1,10 +1,9 @@
 #include "host_settings/lookup.h"
 
-#include <array>
-
 #include "common/path.h"
 #include "host_settings/home_dir.h"
 #include "host_settings/hostname_tokens.h"
+#include "host_settings/lookup_limits.h"
 #include "host_settings/setting_rules.h"
 
 namespace {
@@ -18,26 +17,10 @@ std::string user_file(const std::string& home) {
   return join_path({home, ".ssh", "config"});
 }
 
-// Whether the values of a setting are checked at all: a keyword without a
-// rule takes any value, the empty one too. Asked once: a listing settles
-// every alias.
-bool has_value_rule(Setting s) {
-  static const std::array<bool, kSettings> rules = [] {
-    std::array<bool, kSettings> out{};
-    for (size_t i = 0; i < kSettings; ++i) out[i] = !setting_value_valid(kSettingKeys[i], "");
-    return out;
-  }();
-  return rules[s];
-}
-
 }  // namespace
 
 Result<HostSettings> resolve_host(std::string_view alias) {
-  LoadLimits limits;
-#ifdef HOSTMOUNT_READ_BUFFER
-  limits.buffer_size = HOSTMOUNT_READ_BUFFER;  // a test build's
-#endif
-  return resolve_settings(config_paths(), alias, limits);
+  return resolve_settings(config_paths(), alias, lookup_limits());
 }
 
 bool has_required_settings(const HostSettings& settings) {
@@ -51,8 +34,8 @@ ConfigPaths config_paths() {
 
 SettledFrom settled_from(Setting s, std::string_view user, std::string_view system) {
   const std::string_view value = !user.empty() ? user : system;
-  if (value.empty()) return setting_default(kSettingKeys[s]) ? SettledFrom::built_in : SettledFrom::nothing;
-  if (has_value_rule(s) && !setting_value_valid(kSettingKeys[s], value)) return SettledFrom::nothing;
+  if (value.empty()) return setting_default(s).empty() ? SettledFrom::nothing : SettledFrom::built_in;
+  if (!setting_value_valid(s, value)) return SettledFrom::nothing;
   return !user.empty() ? SettledFrom::user_file : SettledFrom::system_file;
 }
 
@@ -62,7 +45,7 @@ HostSettings settled_values(FoundSettings found) {
     switch (settled_from(static_cast<Setting>(i), found.user[i], found.system[i])) {
       case SettledFrom::user_file: values[i] = std::move(found.user[i]); break;
       case SettledFrom::system_file: values[i] = std::move(found.system[i]); break;
-      case SettledFrom::built_in: values[i] = *setting_default(kSettingKeys[i]); break;
+      case SettledFrom::built_in: values[i] = setting_default(static_cast<Setting>(i)); break;
       case SettledFrom::nothing: break;
     }
   }

@@ -1,12 +1,14 @@
-// Built-in defaults and value checks, keyed by the lower-case keyword.
+// A setting's built-in default and the check of its value, as its row in
+// kSettingTable (settings.h) gives them.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
-// The built-in default of a keyword, if it has one.
-std::optional<std::string_view> setting_default(std::string_view key);
+#include "host_settings/settings.h"
 
-// Unsigned-integer keywords take decimal digits that fit in 64 bits, yes/no
-// keywords exactly "yes" or "no"; any value of another keyword is valid.
-bool setting_value_valid(std::string_view key, std::string_view value);
+// The built-in default of a setting; "" for none.
+inline std::string_view setting_default(Setting s) { return kSettingTable[s].fallback; }
+
+// Whether a value found for the setting may be used: an unsigned number is
+// decimal digits that fit in 64 bits; any value passes a setting of any.
+bool setting_value_valid(Setting s, std::string_view value);

@@ -68,8 +68,8 @@ std::string own_signal_lines() {
   return "sigblk " + blk + "\nsigign " + ign + "\n";
 }
 
-// A run of web, with or without -e, that installs no fake.
-Case web_case(const std::string& name, bool editor) {
+// A run of web (web_case), with or without -e, that installs no fake.
+Case editor_case(const std::string& name, bool editor) {
   return blackbox::web_case(
       name, editor ? std::vector<std::string>{"hostmount", "-e", "web"} : std::vector<std::string>{"hostmount", "web"});
 }
@@ -93,7 +93,7 @@ void expect_run(const Case& c, const std::string& expect_records) {
 }
 
 TEST(Commands, MountWithoutEditorStartsOnlySshfs) {
-  Case c = web_case("no -e", false);
+  Case c = editor_case("no -e", false);
   c.setup = install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
   c.expect_stdout = kWebReport;
   c.expect_line_writes = true;
@@ -101,7 +101,7 @@ TEST(Commands, MountWithoutEditorStartsOnlySshfs) {
 }
 
 TEST(Commands, EditorRunsAfterTheMount) {
-  Case c = web_case("-e", true);
+  Case c = editor_case("-e", true);
   c.setup = install_fake("@BIN@", "sshfs", "out sshfs ran\nerr sshfs says\n") +
             install_fake("@BIN@", "subl", "out subl ran\n");
   c.expect_stdout = kWebReport + "sshfs ran\nsubl ran\n";
@@ -127,7 +127,7 @@ TEST(Commands, ProgramNotFound) {
        record("bin/sshfs.record", sshfs_args())},
   };
   for (const Row& row : rows) {
-    Case c = web_case(row.name, row.editor);
+    Case c = editor_case(row.name, row.editor);
     c.env = row.env;
     c.setup = row.setup;
     c.expect_stdout = kWebReport + row.out;
@@ -137,7 +137,7 @@ TEST(Commands, ProgramNotFound) {
 }
 
 TEST(Commands, EmptyPathEntryFindingTheWorkingDirectoryIsRefused) {
-  Case c = web_case("PATH=:@BIN@", true);
+  Case c = editor_case("PATH=:@BIN@", true);
   c.env = {"HOME=@HOME@", "PATH=:@BIN@"};
   c.cwd = "@TMP@/cwd";
   // subl is not in the working directory, so the search goes on to @BIN@.
@@ -149,7 +149,7 @@ TEST(Commands, EmptyPathEntryFindingTheWorkingDirectoryIsRefused) {
 }
 
 TEST(Commands, DirectoriesAndNonExecutablesAreSkipped) {
-  Case c = web_case("skipped candidates", false);
+  Case c = editor_case("skipped candidates", false);
   c.env = {"HOME=@HOME@", "PATH=@TMP@/dir:@TMP@/plain:@BIN@"};
   c.setup = "mkdir -p @TMP@/dir/sshfs\n" + install_fake("@TMP@/plain", "sshfs") + "chmod 644 @TMP@/plain/sshfs\n" +
             install_fake("@BIN@", "sshfs");
@@ -168,7 +168,7 @@ TEST(Commands, FailingCommandsReportAndTheRunGoesOn) {
       {"subl exits 2", "", "exit 2\n", kEditorFailed + "exit status 2\n"},
   };
   for (const Row& row : rows) {
-    Case c = web_case(row.name, true);
+    Case c = editor_case(row.name, true);
     c.setup = install_fake("@BIN@", "sshfs", row.sshfs_control) + install_fake("@BIN@", "subl", row.subl_control);
     c.expect_stdout = kWebReport + row.out;
     c.expect_stderr = row.sshfs_control.find("err refused") != std::string::npos ? "refused\n" : "";
@@ -179,7 +179,7 @@ TEST(Commands, FailingCommandsReportAndTheRunGoesOn) {
 }
 
 TEST(Commands, EmptyPortStaysAnArgument) {
-  Case c = web_case("Port 22x", false);
+  Case c = editor_case("Port 22x", false);
   c.home_files[".ssh/config"] = kWebConfig + "  Port 22x\n";
   c.setup = install_fake("@BIN@", "sshfs");
   c.expect_stdout = report({.port = ""});
@@ -187,7 +187,7 @@ TEST(Commands, EmptyPortStaysAnArgument) {
 }
 
 TEST(Commands, SpacesAndTildeArriveUnchanged) {
-  Case c = web_case("spaces", false);
+  Case c = editor_case("spaces", false);
   c.home_files[".ssh/config"] = "Host web\n  HostName web1\n  User u\n  IdentityFile ~/my keys/id rsa\n";
   c.env = {"HOME=@TMP@/a ~b", "PATH=@BIN@"};
   c.setup = "mkdir '@TMP@/a ~b'\n" + install_fake("@BIN@", "sshfs");
@@ -227,7 +227,7 @@ TEST(Commands, SshfsGetsTheAliasWithTheSettingsForced) {
   };
   // clang-format on
   for (const Row& row : rows) {
-    Case c = web_case(row.name, false);
+    Case c = editor_case(row.name, false);
     c.argv = {"hostmount", "--", row.alias};
     // "*" matches the empty alias, which a Host line cannot name.
     c.home_files[".ssh/config"] = "Host " + (row.alias.empty() ? "*" : row.alias) + "\n  HostName " + row.hostname +
@@ -257,7 +257,7 @@ TEST(Commands, HostNameTokensAreExpanded) {
       {"%h of an alias that is not handed on", "We+b", "%h.lan", "we+b.lan", "we+b.lan"},
   };
   for (const Row& row : rows) {
-    Case c = web_case(row.name, false);
+    Case c = editor_case(row.name, false);
     c.argv = {"hostmount", row.alias};
     c.home_files[".ssh/config"] =
         "Host " + row.alias + "\n  HostName " + row.hostname + "\n  User u\n  IdentityFile /k\n";
@@ -272,7 +272,7 @@ TEST(Commands, HostNameTokensAreExpanded) {
 }
 
 TEST(Commands, AlreadyMountedStillOpensTheEditor) {
-  Case c = web_case("already mounted", true);
+  Case c = editor_case("already mounted", true);
   c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/web1\"\n" +
             install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
   c.expect_stdout = kWebReport + "!!! Already mounted\n";
@@ -296,7 +296,7 @@ TEST(Commands, OneMountPerDirectory) {
       {"another directory", "db", report({.hostname = "db1"}), "released", 1},
   };
   for (const Row& row : rows) {
-    Case c = web_case(row.name, false);
+    Case c = editor_case(row.name, false);
     c.argv = {"hostmount", row.alias};
     c.home_files[".ssh/config"] = kWebConfig + "Host db\n  HostName db1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n";
     // The sshfs for web1 waits up to a second for the one for db1 to let it
@@ -327,7 +327,7 @@ TEST(Commands, OneMountPerDirectory) {
 }
 
 TEST(Commands, ChildGetsTheEnvironmentWithoutDuplicates) {
-  Case c = web_case("duplicate names", false);
+  Case c = editor_case("duplicate names", false);
   c.env = {"A=1", "HOME=@HOME@", "A=2", "PATH=@BIN@", "B=x", "B=x"};
   c.setup = install_fake("@BIN@", "sshfs");
   c.expect_stdout = kWebReport;
@@ -338,7 +338,7 @@ TEST(Commands, ChildGetsTheEnvironmentWithoutDuplicates) {
 // get, the last: the mount directory, the search for sshfs and the child's
 // environment agree.
 TEST(Commands, DuplicateHomeAndPathTakeTheLastEntry) {
-  Case c = web_case("HOME and PATH twice", false);
+  Case c = editor_case("HOME and PATH twice", false);
   c.env = {"HOME=@TMP@/wrong", "PATH=@TMP@/nonexistent", "HOME=@HOME@", "PATH=@BIN@"};
   c.setup = install_fake("@BIN@", "sshfs");
   c.teardown = "test ! -e @TMP@/wrong || echo '@TMP@/wrong was created'\n" + blackbox::kPrintRecords;
@@ -362,7 +362,7 @@ TEST(Commands, ChildrenStartWithTheLaunchersSignals) {
   };
   for (const Launcher& launcher : launchers) {
     for (const bool sshfs_fails : {false, true}) {
-      Case c = web_case(launcher.name + (sshfs_fails ? ", sshfs exits 3" : ""), true);
+      Case c = editor_case(launcher.name + (sshfs_fails ? ", sshfs exits 3" : ""), true);
       c.signals = launcher.signals;
       c.setup = install_fake("@BIN@", "sshfs", sshfs_fails ? "exit 3\n" : "") + install_fake("@BIN@", "subl");
       c.expect_stdout = kWebReport + (sshfs_fails ? kMountFailed + "exit status 3\n" : "");

@@ -25,14 +25,8 @@ using blackbox::replace_all;
 using blackbox::report;
 using blackbox::sshfs_args;
 
-const std::string kNotFound = "Hostname not found in ~/.ssh_config\n";
-
-// A run of argv (alias web) with the fakes for sshfs and subl in @BIN@.
-Case web_case(const std::string& name, std::vector<std::string> argv = {"hostmount", "-e", "web"}) {
-  Case c = blackbox::web_case(name, std::move(argv));
-  c.setup = install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
-  return c;
-}
+using blackbox::faked_web_case;
+using blackbox::kNotFound;
 
 std::string unescape(const std::string& s) {
   std::string out;
@@ -111,7 +105,7 @@ TEST(Faults, FailingStandardOutput) {
       {"broken pipe, usage only on stderr", Case::Stdout::broken_pipe, {"hostmount", "-x"}, 2, "", false},
   };
   for (const Row& row : rows) {
-    Case c = web_case(row.name, row.argv);
+    Case c = faked_web_case(row.name, row.argv);
     c.stdout_as = row.stdout_as;
     BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, row.status);
@@ -140,7 +134,7 @@ TEST(Faults, FailingStandardOutput) {
 // short writes and EAGAIN, and every byte arrives.
 TEST(Faults, SlowNonBlockingStandardOutputGetsEveryByte) {
   const std::string host(100'000, 'h');
-  Case c = web_case("100 KB host name", {"hostmount", "web"});
+  Case c = faked_web_case("100 KB host name", {"hostmount", "web"});
   c.home_files[".ssh/config"] = replace_all(kWebConfig, "web1", host);
   c.stdout_as = Case::Stdout::slow_pipe;
   BLACKBOX_RUN(r, c);
@@ -209,7 +203,7 @@ TEST(Faults, SymbolicLinkLoopInMountPath) {
       {"the mount directory links to itself", "mkdir \"$HOME_DIR/Servers\"; ln -s web1 \"$HOME_DIR/Servers/web1\""},
   };
   for (const auto& [name, setup] : rows) {
-    Case c = web_case(name, {"hostmount", "web"});
+    Case c = faked_web_case(name, {"hostmount", "web"});
     c.setup += setup;
     BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, 0);
@@ -243,7 +237,7 @@ TEST(Faults, MountDirectoryOnReadOnlyFileSystem) {
        ""},
   };
   for (const Row& row : rows) {
-    Case c = web_case(row.name, {"hostmount", "web"});
+    Case c = faked_web_case(row.name, {"hostmount", "web"});
     c.setup += row.setup;
     BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, 0);
@@ -295,7 +289,7 @@ TEST(Faults, VeryDeepMountPaths) {
       {"HOME of 40,000 components", "web1", home, "@TMP@/deep"},
   };
   for (const Row& row : rows) {
-    Case c = web_case(row.name, {"hostmount", "web"});
+    Case c = faked_web_case(row.name, {"hostmount", "web"});
     c.home_files[".ssh/config"] = replace_all(kWebConfig, "web1", row.hostname);
     c.env = std::vector<std::string>{"HOME=" + row.home, "PATH=@BIN@"};
     c.address_space_limit = kSanitized ? 0 : 256ul << 20;
@@ -343,7 +337,7 @@ TEST(Faults, MemoryLimits) {
   };
   for (const Row& row : rows) {
     if (kSanitized && row.address_space != 0) continue;
-    Case c = web_case(row.name);
+    Case c = faked_web_case(row.name);
     c.home_files[".ssh/config"] = row.config;
     c.address_space_limit = row.address_space;
     c.stack_limit = row.stack;
@@ -384,7 +378,7 @@ TEST(Faults, MemoryLimits) {
 TEST(Faults, TinyAddressSpaces) {
   if (kSanitized) GTEST_SKIP() << "ASan reserves terabytes of address space: no ulimit -v can apply";
   for (const unsigned long kib : {2048ul, 2560ul, 2688ul, 2816ul, 2944ul, 3072ul, 4096ul, 16384ul}) {
-    Case c = web_case("address space of " + std::to_string(kib) + " KiB", {"hostmount", "web"});
+    Case c = faked_web_case("address space of " + std::to_string(kib) + " KiB", {"hostmount", "web"});
     c.setup = blackbox::kSilentSshfs;
     c.address_space_limit = kib * 1024;
     c.expect_line_writes = true;
@@ -429,7 +423,7 @@ TEST(Faults, PathOfThousandsOfEntries) {
     }
   }
   for (const bool found : {true, false}) {
-    Case c = web_case(found ? "sshfs after 3000 entries" : "no sshfs in 3000 entries", {"hostmount", "web"});
+    Case c = faked_web_case(found ? "sshfs after 3000 entries" : "no sshfs in 3000 entries", {"hostmount", "web"});
     c.env = std::vector<std::string>{"HOME=@HOME@", "PATH=" + entries + (found ? "@BIN@" : "/nonexistent")};
     BLACKBOX_RUN(r, c);
     EXPECT_EQ(r.status, found ? 0 : 1);
@@ -489,7 +483,7 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        sshfs_args({.mount = "@TMP@/h o\nme;$(touch @TMP@/pwned)|`x`/Servers/web1"})},
   };
   for (const Row& row : rows) {
-    Case c = web_case(row.name, row.argv);
+    Case c = faked_web_case(row.name, row.argv);
     c.home_files[".ssh/config"] = row.config;
     if (!row.home.empty()) c.env = std::vector<std::string>{"HOME=" + row.home, "PATH=@BIN@"};
     c.teardown += "\n[ ! -e \"$T/pwned\" ] || echo 'a shell ran a value'";
@@ -535,7 +529,7 @@ TEST(Faults, NulBytesAreNeverCut) {
       {"in the identity file only", "web1", "/k\0"s, sshfs_refused, "web1", true},
   };
   for (const Row& row : rows) {
-    Case c = web_case(row.name);
+    Case c = faked_web_case(row.name);
     c.home_files[".ssh/config"] =
         "Host web\n  HostName " + row.hostname + "\n  User u\n  IdentityFile " + row.ifile + "\n";
     c.teardown = "echo \"servers: $(ls -A \"$HOME_DIR/Servers\")\"\n" + c.teardown;
@@ -557,7 +551,7 @@ TEST(Faults, NulBytesAreNeverCut) {
 // editor and ends; the holder is let go by teardown, after the binary ended
 // (were the tool waiting for it, the case would run into its deadline).
 TEST(Faults, ChildLeavesInheritedDescriptorsOpen) {
-  Case c = web_case("sshfs leaves a holder of its descriptors");
+  Case c = faked_web_case("sshfs leaves a holder of its descriptors");
   c.setup = install_fake("@BIN@", "subl") + "mkfifo \"$T/gate\"\n" +
             "printf '#!/bin/sh\\n/bin/sh -c \"read x < @TMP@/gate\" &\\nexit 0\\n' > \"$T/bin/sshfs\"\n" +
             "chmod 755 \"$T/bin/sshfs\"\n";
@@ -575,7 +569,7 @@ TEST(Faults, ChildLeavesInheritedDescriptorsOpen) {
 // the mount directory created and examined: the children see 0, 1 and 2 and
 // nothing the tool opened.
 TEST(Hygiene, ChildrenSeeOnlyStandardDescriptors) {
-  Case c = web_case("many configuration files");
+  Case c = faked_web_case("many configuration files");
   c.home_files[".ssh/config"] = "Include conf.d/*\n" + kWebConfig + "Include /etc/ssh/extra.d/*\n";
   for (int i = 0; i < 30; ++i) {
     const std::string n = std::to_string(i);

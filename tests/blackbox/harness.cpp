@@ -503,6 +503,12 @@ Case web_case(std::string name, std::vector<std::string> argv) {
   return c;
 }
 
+Case faked_web_case(std::string name, std::vector<std::string> argv) {
+  Case c = web_case(std::move(name), std::move(argv));
+  c.setup = install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
+  return c;
+}
+
 std::string report(const Report& r) {
   const std::string mount = r.mount.empty() ? "@HOME@/Servers/" + r.hostname : r.mount;
   return "Hostname:\t " + r.hostname + "\nUser:\t\t " + r.user + "\nPort:\t\t " + r.port + "\nIfile:\t\t " + r.ifile +

@@ -170,9 +170,14 @@ inline const std::string kWebReport = report();
 // The identity file the report shows where the configuration names none.
 inline const std::string kDefaultIfile = "~/.ssh/identity";
 
+// What the tool prints when it stops for want of a host name.
+inline const std::string kNotFound = "Hostname not found in ~/.ssh_config\n";
+
 // A run of argv with kWebConfig as the user's configuration, whose teardown
 // prints the fakes' records (kPrintRecords). It installs no fake.
 Case web_case(std::string name, std::vector<std::string> argv = {"hostmount", "-e", "web"});
+// web_case with the fakes for sshfs and subl installed in @BIN@.
+Case faked_web_case(std::string name, std::vector<std::string> argv = {"hostmount", "-e", "web"});
 
 // The sshfs option that starts ssh with the alias's RemoteCommand and
 // RequestTTY switched off.

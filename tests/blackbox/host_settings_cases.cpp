@@ -13,9 +13,8 @@ namespace {
 
 using blackbox::Case;
 using blackbox::kDefaultIfile;
+using blackbox::kNotFound;
 using blackbox::report;
-
-const std::string kNotFound = "Hostname not found in ~/.ssh_config\n";
 
 std::string first_lines(const std::string& s, size_t n) {
   size_t end = 0;

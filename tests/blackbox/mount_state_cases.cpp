@@ -111,6 +111,46 @@ TEST(MountState, FilesInTheWay) {
   }
 }
 
+// Sizes and inode numbers beyond 32 bits, which a build without large-file
+// support cannot stat (EOVERFLOW): the 32-bit cross builds run these too.
+TEST(MountState, NumbersBeyondThirtyTwoBits) {
+  {
+    Case c = mount_case("sparse 5 GiB file at the mount directory");
+    c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers\ntruncate -s 5G @HOME@/Servers/web1\n";
+    c.teardown = "stat -c '%F %s' @HOME@/Servers/web1\n";
+    c.expect_stdout = report("@HOME@/Servers/web1");
+    expect_case_and_log(c, "regular file 5368709120\n");
+  }
+  {
+    // overlayfs with xino=on puts the number of the layer in the top bits of
+    // the inode numbers of a lower layer on another file system: Servers and
+    // web1 come from a tmpfs below, and a tmpfs is mounted on web1.
+    Case c = mount_case("mount on a directory whose inode number is 2^32 or more");
+    c.env = std::vector<std::string>{"HOME=@TMP@/ov", "PATH=@BIN@"};
+    c.setup = kSilentSshfs +
+              "mkdir -p lower upper work ov\n"
+              "mount -t tmpfs none lower\n"
+              "mkdir -p lower/Servers/web1\n"
+              "layers=lowerdir=@TMP@/lower,upperdir=@TMP@/upper,workdir=@TMP@/work,xino=on\n"
+              "if ! mount -t overlay overlay -o $layers ov 2>why && ! mount -t overlay overlay -o $layers,userxattr ov "
+              "2>why; then\n"
+              "  echo \"skip: no overlayfs with xino=on here: $(cat why)\"; exit 0\n"
+              "fi\n"
+              "echo \"inode $(stat -c %i ov/Servers)\"\n"
+              "mount -t tmpfs none ov/Servers/web1\n";
+    c.teardown = "umount -l @TMP@/ov/Servers/web1 @TMP@/ov @TMP@/lower 2>/dev/null || true\n";
+    c.expect_stdout = report("@TMP@/ov/Servers/web1") + "!!! Already mounted\n";
+    BLACKBOX_RUN(r, c);
+    const size_t skip = r.setup_log.find("skip: ");
+    if (skip != std::string::npos) GTEST_SKIP() << r.setup_log.substr(skip + 6);
+    const size_t inode = r.setup_log.find("inode ");
+    ASSERT_NE(inode, std::string::npos) << r.setup_log;
+    if (std::stoull(r.setup_log.substr(inode + 6)) < (1ULL << 32))
+      GTEST_SKIP() << "overlayfs gave Servers the inode number " << r.setup_log.substr(inode + 6);
+    blackbox::expect_outputs(c, r);
+  }
+}
+
 // HOME is used as it stands; the query judges the cleaned absolute path.
 TEST(MountState, HomeAsGiven) {
   {

@@ -1,6 +1,11 @@
 #include "common/errno_text.h"
 
 #include <errno.h>
+#include <signal.h>
+
+#include <iterator>
+#include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -20,43 +25,57 @@ TEST(ErrnoDescription, LowerCaseEnglish) {
 }
 
 // Every text a child's end can be reported with, pinned: they come from the
-// C library, and the report must not change with it.
+// C library, and the report must not change with it. By name, since the
+// numbers differ between architectures (MIPS has SIGEMT and no SIGSTKFLT).
 TEST(SignalDescription, EveryStandardSignalAndTheFallback) {
-  const char* const texts[] = {
-      "hangup",
-      "interrupt",
-      "quit",
-      "illegal instruction",
-      "trace/breakpoint trap",
-      "aborted",
-      "bus error",
-      "floating point exception",
-      "killed",
-      "user defined signal 1",
-      "segmentation fault",
-      "user defined signal 2",
-      "broken pipe",
-      "alarm clock",
-      "terminated",
-      "stack fault",
-      "child exited",
-      "continued",
-      "stopped (signal)",
-      "stopped",
-      "stopped (tty input)",
-      "stopped (tty output)",
-      "urgent I/O condition",
-      "CPU time limit exceeded",
-      "file size limit exceeded",
-      "virtual timer expired",
-      "profiling timer expired",
-      "window changed",
-      "I/O possible",
-      "power failure",
-      "bad system call",
+  const std::pair<int, const char*> texts[] = {
+      {SIGHUP, "hangup"},
+      {SIGINT, "interrupt"},
+      {SIGQUIT, "quit"},
+      {SIGILL, "illegal instruction"},
+      {SIGTRAP, "trace/breakpoint trap"},
+      {SIGABRT, "aborted"},
+      {SIGBUS, "bus error"},
+      {SIGFPE, "floating point exception"},
+      {SIGKILL, "killed"},
+      {SIGUSR1, "user defined signal 1"},
+      {SIGSEGV, "segmentation fault"},
+      {SIGUSR2, "user defined signal 2"},
+      {SIGPIPE, "broken pipe"},
+      {SIGALRM, "alarm clock"},
+      {SIGTERM, "terminated"},
+#ifdef SIGSTKFLT
+      {SIGSTKFLT, "stack fault"},
+#endif
+#ifdef SIGEMT
+      {SIGEMT, "EMT trap"},
+#endif
+      {SIGCHLD, "child exited"},
+      {SIGCONT, "continued"},
+      {SIGSTOP, "stopped (signal)"},
+      {SIGTSTP, "stopped"},
+      {SIGTTIN, "stopped (tty input)"},
+      {SIGTTOU, "stopped (tty output)"},
+      {SIGURG, "urgent I/O condition"},
+      {SIGXCPU, "CPU time limit exceeded"},
+      {SIGXFSZ, "file size limit exceeded"},
+      {SIGVTALRM, "virtual timer expired"},
+      {SIGPROF, "profiling timer expired"},
+      {SIGWINCH, "window changed"},
+      {SIGIO, "I/O possible"},
+      {SIGPWR, "power failure"},
+      {SIGSYS, "bad system call"},
   };
-  int sig = 1;
-  for (const char* text : texts) EXPECT_EQ(signal_description(sig++), text) << "signal " << sig - 1;
+  std::set<int> numbers;
+  for (const auto& [sig, text] : texts) {
+    EXPECT_EQ(signal_description(sig), text) << "signal " << sig;
+    numbers.insert(sig);
+  }
+  // The table covers every standard signal, 1 to 31, once.
+  EXPECT_EQ(numbers.size(), std::size(texts));
+  EXPECT_EQ(numbers.size(), 31u);
+  EXPECT_EQ(*numbers.begin(), 1);
+  EXPECT_EQ(*numbers.rbegin(), 31);
   EXPECT_EQ(signal_description(32), "signal 32");
   EXPECT_EQ(signal_description(34), "signal 34");
   EXPECT_EQ(signal_description(0), "signal 0");

@@ -12,7 +12,8 @@
 // by the space, "<" by "=", '"' by "#"), NUL and bytes above 0x7F. Each
 // line gives HostName, User, Port and IdentityFile (or the load error) with
 // the usual read buffer, and again after "tiny:" where a 7-byte buffer
-// gives something else.
+// gives something else, and after "plain:" where the plain walk over the
+// lines does.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -122,9 +123,10 @@ void write_file(const std::string& path, const std::string& content) {
   ::close(fd);
 }
 
-std::string answers(const ConfigPaths& paths, const std::string& alias, size_t buffer) {
+std::string answers(const ConfigPaths& paths, const std::string& alias, size_t buffer, LineWalk walk = LineWalk::bits) {
   LoadLimits limits;
   limits.buffer_size = buffer;
+  limits.walk = walk;
   const Result<HostSettings> r = resolve_settings(paths, alias, limits);
   if (r.err) {
     std::string text = r.err->text;
@@ -162,9 +164,11 @@ int main(int argc, char** argv) {
     write_file(paths.user_file, c.user);
     write_file(paths.system_file, c.system);
     write_file(dir + "/.ssh/i0", c.included);
-    const std::string usual = answers(paths, c.alias, size_t{64} * 1024), tiny = answers(paths, c.alias, 7);
-    ::printf("%llu %s%s%s\n", static_cast<unsigned long long>(i), usual.c_str(),
-             tiny == usual ? "" : " tiny:", tiny == usual ? "" : tiny.c_str());
+    const std::string usual = answers(paths, c.alias, size_t{64} * 1024), tiny = answers(paths, c.alias, 7),
+                      plain = answers(paths, c.alias, size_t{64} * 1024, LineWalk::plain);
+    ::printf("%llu %s%s%s%s%s\n", static_cast<unsigned long long>(i), usual.c_str(),
+             tiny == usual ? "" : " tiny:", tiny == usual ? "" : tiny.c_str(),
+             plain == usual ? "" : " plain:", plain == usual ? "" : plain.c_str());
   }
   return 0;
 }

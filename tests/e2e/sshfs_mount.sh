@@ -192,6 +192,9 @@ Host e2e-escaped
   User root
   Port $sshd_port
   IdentityFile ~/.ssh/$key
+  UserKnownHostsFile ~/.ssh/known_hosts_e2e
+  StrictHostKeyChecking yes
+  BatchMode yes
 EOF
 run_tool fourth e2e-escaped
 check_run fourth "$(printf 'Hostname:\t 127.0.0.1\nUser:\t\t root\nPort:\t\t %s\nIfile:\t\t %s\nMount:\t\t %s\n---' \

@@ -19,31 +19,32 @@ const char* const kNames[] = {"hostname", "user", "port", "identityfile", "host"
 // The lines of a text that the reader gives, with every setting asked for,
 // as "key=value", space-separated; a Host line's patterns in brackets as
 // they reach the matcher, so that trailing white space shows. The same
-// with every buffer size.
+// with every buffer size, and with the plain walk.
 std::string read_lines(const std::string& text) {
   test_support::ScratchDir t;
   t.write("config", text);
   std::string first;
-  for (const size_t size : {size_t{64} * 1024, size_t{1}, size_t{2}, size_t{7}, size_t{13}}) {
-    LineReader reader(size);
-    ReadBudget budget{uint64_t{1} << 30};
-    EXPECT_FALSE(reader.open(t.path("config"), Absent::fails, budget));
-    std::string out;
-    LineOfInterest line;
-    LineReader::Status status;
-    while ((status = reader.next(0xF, line)) == LineReader::line) {
-      if (!out.empty()) out += ' ';
-      if (line.keyword == Keyword::host)
-        out.append("[").append(raw_value(line.value)).append("]");
-      else
-        out.append(kNames[static_cast<size_t>(line.keyword)])
-            .append("=")
-            .append(sanitize_utf8(config_value(line.value)));
+  for (const LineWalk walk : {LineWalk::bits, LineWalk::plain})
+    for (const size_t size : {size_t{64} * 1024, size_t{1}, size_t{2}, size_t{7}, size_t{13}}) {
+      LineReader reader(size, walk);
+      ReadBudget budget{uint64_t{1} << 30};
+      EXPECT_FALSE(reader.open(t.path("config"), Absent::fails, budget));
+      std::string out;
+      LineOfInterest line;
+      LineReader::Status status;
+      while ((status = reader.next({.settings = 0xF, .every_host_line = true}, line)) == LineReader::line) {
+        if (!out.empty()) out += ' ';
+        if (line.keyword == Keyword::host)
+          out.append("[").append(raw_value(line.value)).append("]");
+        else
+          out.append(kNames[static_cast<size_t>(line.keyword)])
+              .append("=")
+              .append(sanitize_utf8(config_value(line.value)));
+      }
+      EXPECT_EQ(status, LineReader::end_of_file);
+      if (size == 64 * 1024 && walk == LineWalk::bits) first = out;
+      EXPECT_EQ(out, first) << "with a buffer of " << size << " bytes, walk " << static_cast<int>(walk);
     }
-    EXPECT_EQ(status, LineReader::end_of_file);
-    if (size == 64 * 1024) first = out;
-    EXPECT_EQ(out, first) << "with a buffer of " << size << " bytes";
-  }
   return first;
 }
 
@@ -111,10 +112,50 @@ TEST(ConfigLine, SettingsAskedFor) {
     ASSERT_FALSE(reader.open(t.path("config"), Absent::fails, budget));
     std::vector<Keyword> seen;
     LineOfInterest line;
-    while (reader.next(1u << kUser | 1u << kIdentityFile, line) == LineReader::line) seen.push_back(line.keyword);
+    const LinesWanted wanted{.settings = 1u << kUser | 1u << kIdentityFile, .every_host_line = true};
+    while (reader.next(wanted, line) == LineReader::line) seen.push_back(line.keyword);
     EXPECT_EQ(seen, (std::vector<Keyword>{Keyword::user, Keyword::identityfile, Keyword::host, Keyword::include,
                                           Keyword::match}));
   }
+}
+
+// The bit walk gives only the Host lines that change whether a section
+// applies (the plain walk every one), each with its verdict; without an
+// alias none applies. Also for a Host line longer than the buffer, and a
+// last line with no line feed.
+TEST(ConfigLine, HostLinesThatChangeNothingArePassedOver) {
+  test_support::ScratchDir t;
+  const std::string long_host = "Host " + std::string(40, 'x') + " a\n";
+  t.write("config", "Host b\nHost a\nUser 1\nHost a c\nHost *\nHost b\n" + long_host + "Host !a *\nHost a");
+  const PreparedAlias alias = prepare_alias("a");
+  struct Run {
+    LineWalk walk;
+    const PreparedAlias* alias;
+    bool every;
+    std::string expected;  // the verdict of each Host line given
+  };
+  const Run runs[] = {
+      {LineWalk::bits, &alias, false, "10101"},
+      {LineWalk::bits, &alias, true, "01110101"},
+      {LineWalk::plain, &alias, false, "01110101"},
+      {LineWalk::bits, nullptr, false, ""},
+  };
+  for (const Run& run : runs)
+    for (const size_t size : {size_t{64} * 1024, size_t{3}, size_t{16}}) {
+      LineReader reader(size, run.walk);
+      ReadBudget budget{uint64_t{1} << 30};
+      ASSERT_FALSE(reader.open(t.path("config"), Absent::fails, budget));
+      std::string verdicts;
+      LineOfInterest line;
+      bool applies = false;
+      while (reader.next({.alias = run.alias, .applies = applies, .every_host_line = run.every}, line) ==
+             LineReader::line) {
+        ASSERT_EQ(line.keyword, Keyword::host);
+        verdicts += line.applies ? '1' : '0';
+        applies = line.applies;
+      }
+      EXPECT_EQ(verdicts, run.expected) << "walk " << static_cast<int>(run.walk) << ", buffer " << size;
+    }
 }
 
 // The quick look and the fast comparison against the plain one: a line's

@@ -24,39 +24,40 @@ struct Pass : ::testing::Test {
   // The user file is <root>/home/.ssh/config, the system file <root>/etc/ssh_config.
   ConfigPaths paths() const { return {t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}; }
 
-  // "user: h,u,p,i system: h,u,p,i" (each file's answer for HostName, User,
-  // Port and IdentityFile), or "failed"; the same with every buffer size.
-  std::string found(const std::string& alias, LoadLimits limits = {}) const {
-    std::string first;
-    for (const size_t size : kBufferSizes) {
-      limits.buffer_size = size;
-      const Result<FoundSettings> pass = find_settings(paths(), alias, limits);
-      const FoundSettings& f = pass.value;
-      std::string out = "failed";
-      if (!pass.err) {
-        out = "user:";
-        for (size_t i = 0; i < kSettings; ++i) out += (i ? "," : " ") + f.user[i];
-        out += " system:";
-        for (size_t i = 0; i < kSettings; ++i) out += (i ? "," : " ") + f.system[i];
+  // The pass with every buffer size and both ways of walking the lines,
+  // which must all find the same: what the first finds.
+  Result<FoundSettings> pass(const std::string& alias, LoadLimits limits = {}) const {
+    limits.buffer_size = kBufferSizes[0];
+    const Result<FoundSettings> first = find_settings(paths(), alias, limits);
+    for (const LineWalk walk : {LineWalk::bits, LineWalk::plain})
+      for (const size_t size : kBufferSizes) {
+        limits.walk = walk;
+        limits.buffer_size = size;
+        const Result<FoundSettings> next = find_settings(paths(), alias, limits);
+        const std::string with =
+            "with a buffer of " + std::to_string(size) + " bytes, walk " + std::to_string(static_cast<int>(walk));
+        EXPECT_EQ(next.err.has_value(), first.err.has_value()) << with;
+        EXPECT_EQ(next.value.user, first.value.user) << with;
+        EXPECT_EQ(next.value.system, first.value.system) << with;
       }
-      if (size == kBufferSizes[0]) first = out;
-      EXPECT_EQ(out, first) << "with a buffer of " << size << " bytes";
-    }
     return first;
   }
-  // The user file's answer for one setting.
+  // "user: h,u,p,i system: h,u,p,i" (each file's answer for HostName, User,
+  // Port and IdentityFile), or "failed".
+  std::string found(const std::string& alias, LoadLimits limits = {}) const {
+    const Result<FoundSettings> p = pass(alias, limits);
+    if (p.err) return "failed";
+    std::string out = "user:";
+    for (size_t i = 0; i < kSettings; ++i) out += (i ? "," : " ") + p.value.user[i];
+    out += " system:";
+    for (size_t i = 0; i < kSettings; ++i) out += (i ? "," : " ") + p.value.system[i];
+    return out;
+  }
+  // The user file's answer for one setting, as the pass gives it.
   std::string user_value(const std::string& text, const std::string& alias, Setting setting) {
     t.write("home/.ssh/config", text);
-    const std::string out = found(alias);
-    if (out == "failed") return out;
-    std::string value;
-    size_t pos = 6;
-    for (size_t i = 0; i <= setting; ++i) {
-      const size_t end = out.find(i + 1 < kSettings ? "," : " system:", pos);
-      value = out.substr(pos, end - pos);
-      pos = end + 1;
-    }
-    return value;
+    const Result<FoundSettings> p = pass(alias);
+    return p.err ? "failed" : p.value.user[setting];
   }
   bool fails(LoadLimits limits = {}) const { return found("web", limits) == "failed"; }
   std::string user_of(const Result<FoundSettings>& pass) const { return pass.value.user[kUser]; }
@@ -95,6 +96,7 @@ TEST_F(Pass, SectionOrder) {
       {"value outside ASCII, invalid byte replaced", "User \xC3\xA9\xFFz\xE3\x80\x80\n", "a", kUser,
        "\xC3\xA9\xEF\xBF\xBDz"},
       {"CR LF", "Host web\r\nUser u\r\n", "web", kUser, "u"},
+      {"a value is whole, commas and all", "User a,b\n", "a", kUser, "a,b"},
   };
   for (const Row& row : rows) EXPECT_EQ(user_value(row.text, row.alias, row.setting), row.expected) << row.name;
 }

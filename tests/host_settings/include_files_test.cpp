@@ -25,10 +25,10 @@ TEST(IncludeFiles, BaseDirectory) {
   // Without wildcards a piece names its pattern as the path.
   for (const Row& row : rows) {
     DirectoryListings listings;
-    std::vector<IncludedFile> files;
+    IncludedFiles files;
     ASSERT_FALSE(included_files(row.piece, row.including, row.home, listings, files)) << row.piece;
     ASSERT_EQ(files.size(), 1u) << row.piece;
-    EXPECT_EQ(files[0].path, row.expected) << row.piece << " in " << row.including;
+    EXPECT_EQ(files.paths[0], row.expected) << row.piece << " in " << row.including;
   }
 }
 
@@ -37,13 +37,13 @@ TEST(IncludeFiles, NoBaseWithoutAnAbsoluteHome) {
   // working directory; a system file's and an absolute piece are unaffected.
   for (const char* home : {"", "rel/home"}) {
     DirectoryListings listings;
-    std::vector<IncludedFile> files;
+    IncludedFiles files;
     ASSERT_FALSE(included_files("conf d/* /abs/x", "/srv/extra.conf", home, listings, files));
     ASSERT_EQ(files.size(), 1u) << home;
-    EXPECT_EQ(files[0].path, "/abs/x");
+    EXPECT_EQ(files.paths[0], "/abs/x");
     ASSERT_FALSE(included_files("conf", "/etc/ssh/ssh_config", home, listings, files));
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].path, "/etc/ssh/conf");
+    EXPECT_EQ(files.paths[0], "/etc/ssh/conf");
   }
 }
 
@@ -53,10 +53,11 @@ TEST(IncludeFiles, PiecesInOrderEachPathOnce) {
   t.write("home/.ssh/d/a", "");
   const std::string home = t.path("home"), ssh = home + "/.ssh/";
   DirectoryListings listings;
-  std::vector<IncludedFile> files;
+  IncludedFiles files;
   ASSERT_FALSE(included_files("  missing d/* " + ssh + "d/a  d/a missing d/? ", ssh + "config", home, listings, files));
   std::vector<std::string> got;
-  for (const IncludedFile& f : files) got.push_back(f.path.substr(ssh.size()) + (f.found ? " found" : " named"));
+  for (size_t i = 0; i < files.size(); ++i)
+    got.push_back(files.paths[i].substr(ssh.size()) + (files.found[i] ? " found" : " named"));
   // A path without wildcards is named as it is, missing or not; opening
   // it tells.
   EXPECT_EQ(got, (std::vector<std::string>{"missing named", "d/a found", "d/b found"}));

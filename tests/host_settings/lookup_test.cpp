@@ -57,69 +57,32 @@ TEST(ResolveSettings, LoadFailureGivesNoValues) {
 
 TEST(SettingRules, Validation) {
   struct Row {
-    std::string key, value;
+    Setting setting;
+    std::string value;
     bool valid;
   };
   const Row rows[] = {
-      {"port", "22", true},
-      {"port", "0", true},
-      {"port", "0022", true},
-      {"port", "18446744073709551615", true},
-      {"port", "18446744073709551616", false},
-      {"port", "99999999999999999999", false},
-      {"port", "", false},
-      {"port", "+22", false},
-      {"port", "-1", false},
-      {"port", "2 2", false},
-      {"port", "0x16", false},
-      {"port", "2_2", false},
-      {"port", "\xD9\xA2", false},  // a digit, but not 0 to 9
-      {"connecttimeout", "x", false},
-      {"serveraliveinterval", "10", true},
-      {"batchmode", "yes", true},
-      {"batchmode", "no", true},
-      {"batchmode", "Yes", false},
-      {"batchmode", "true", false},
-      {"visualhostkey", "", false},
-      {"hostname", "anything at all", true},
-      {"identityfile", "", true},
-      {"user", "-1", true},
+      {kPort, "22", true},
+      {kPort, "0", true},
+      {kPort, "0022", true},
+      {kPort, "18446744073709551615", true},
+      {kPort, "18446744073709551616", false},
+      {kPort, "99999999999999999999", false},
+      {kPort, "", false},
+      {kPort, "+22", false},
+      {kPort, "-1", false},
+      {kPort, "2 2", false},
+      {kPort, "0x16", false},
+      {kPort, "2_2", false},
+      {kPort, "\xD9\xA2", false},  // a digit, but not 0 to 9
+      {kPort, "no", false},
+      {kHostName, "anything at all", true},
+      {kIdentityFile, "", true},
+      {kUser, "-1", true},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(setting_value_valid(row.key, row.value), row.valid) << row.key << "=" << row.value;
-  // Every listed keyword is checked.
-  for (const char* key : {"canonicalizemaxdots", "compressionlevel", "connectionattempts", "connecttimeout",
-                          "numberofpasswordprompts", "port", "serveralivecountmax", "serveraliveinterval"})
-    EXPECT_FALSE(setting_value_valid(key, "no")) << key;
-  for (const char* key : {"batchmode",
-                          "canonicalizefallbacklocal",
-                          "challengeresponseauthentication",
-                          "checkhostip",
-                          "clearallforwardings",
-                          "compression",
-                          "enablesshkeysign",
-                          "exitonforwardfailure",
-                          "forwardagent",
-                          "forwardx11",
-                          "forwardx11trusted",
-                          "gatewayports",
-                          "gssapiauthentication",
-                          "gssapidelegatecredentials",
-                          "hostbasedauthentication",
-                          "identitiesonly",
-                          "kbdinteractiveauthentication",
-                          "nohostauthenticationforlocalhost",
-                          "passwordauthentication",
-                          "permitlocalcommand",
-                          "pubkeyauthentication",
-                          "rhostsrsaauthentication",
-                          "rsaauthentication",
-                          "streamlocalbindunlink",
-                          "tcpkeepalive",
-                          "usekeychain",
-                          "useprivilegedport",
-                          "visualhostkey"})
-    EXPECT_FALSE(setting_value_valid(key, "1")) << key;
+    EXPECT_EQ(setting_value_valid(row.setting, row.value), row.valid)
+        << kSettingTable[row.setting].keyword << "=" << row.value;
 }
 
 }  // namespace

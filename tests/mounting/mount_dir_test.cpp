@@ -43,11 +43,11 @@ TEST(MakeDirectories, CreatesMissingParentsUnderTheUmask) {
 
 TEST(MakeDirectories, ExistingAndBlockedPaths) {
   ScratchDir tmp;
-  make_dir(tmp.path("dir"));
+  tmp.mkdir("dir");
   ::chmod(tmp.path("dir").c_str(), 0700);
-  make_file(tmp.path("file"));
-  make_link("dir", tmp.path("to-dir"));
-  make_link("nowhere", tmp.path("dangling"));
+  tmp.write("file", "");
+  tmp.link("dir", "to-dir");
+  tmp.link("nowhere", "dangling");
   struct Row {
     std::string path, expected;
   };
@@ -73,7 +73,7 @@ TEST(MakeDirectories, NulBytesDeepAndOverlongPaths) {
   EXPECT_EQ(mode_of(tmp.path("a")), "0755");
   EXPECT_EQ(mode_of(tmp.path("a/b")), "missing");
 
-  make_file(tmp.path("file"));
+  tmp.write("file", "");
   std::string under_file = tmp.path("file");
   for (int i = 0; i < 50'000; ++i) under_file += "/d";
   EXPECT_EQ(created(under_file, 0777), "mkdir " + tmp.path("file") + ": not a directory");
@@ -102,9 +102,9 @@ std::string verify_in(const std::string& cwd, const char* home, const std::strin
 
 TEST(VerifyMountDir, BuildsFromHomeAndCreates) {
   ScratchDir tmp;
-  make_dir(tmp.path("home"));
-  make_dir(tmp.path("slash"));
-  make_dir(tmp.path("cwd"));
+  tmp.mkdir("home");
+  tmp.mkdir("slash");
+  tmp.mkdir("cwd");
   const std::string home = tmp.path("home");
   const std::string slash = tmp.path("slash/");
   ChildResult r = run_in_child({}, [&] {
@@ -132,11 +132,11 @@ TEST(VerifyMountDir, BuildsFromHomeAndCreates) {
 
 TEST(VerifyMountDir, FailuresAreSilent) {
   ScratchDir tmp;
-  make_dir(tmp.path("filehome"));
-  make_file(tmp.path("filehome/Servers"));
-  make_dir(tmp.path("filemount"));
-  make_dir(tmp.path("filemount/Servers"));
-  make_file(tmp.path("filemount/Servers/web1"));
+  tmp.mkdir("filehome");
+  tmp.write("filehome/Servers", "");
+  tmp.mkdir("filemount");
+  tmp.mkdir("filemount/Servers");
+  tmp.write("filemount/Servers/web1", "");
   const std::string file_servers = tmp.path("filehome");
   const std::string file_mount = tmp.path("filemount");
   ChildResult r = run_in_child({}, [&] {

@@ -1,4 +1,4 @@
-// Helpers for the mounting tests: files in a scratch directory, and running
+// Helpers for the mounting tests: the scratch directory, and running
 // code in a forked child (in a private mount namespace, or as another user)
 // that reports back through a string.
 #pragma once
@@ -23,17 +23,8 @@
 
 namespace mount_fixture {
 
+using test_support::exists;
 using test_support::ScratchDir;
-
-inline void make_dir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
-inline void make_file(const std::string& path) { ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)); }
-inline void make_link(const std::string& target, const std::string& path) {
-  [[maybe_unused]] int r = ::symlink(target.c_str(), path.c_str());
-}
-inline bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 struct ChildResult {
   std::string out;   // what the body returned

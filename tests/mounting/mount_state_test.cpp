@@ -14,11 +14,11 @@ std::string answer(const std::string& path) { return describe(is_mounted(path));
 
 TEST(IsMounted, WithoutMounts) {
   ScratchDir tmp;
-  make_dir(tmp.path("dir"));
-  make_file(tmp.path("file"));
-  make_file(tmp.path("Servers"));
-  make_link("/", tmp.path("root"));
-  make_link("dir", tmp.path("to-dir"));
+  tmp.mkdir("dir");
+  tmp.write("file", "");
+  tmp.write("Servers", "");
+  tmp.link("/", "root");
+  tmp.link("dir", "to-dir");
   struct Row {
     std::string path, expected;
   };
@@ -36,7 +36,7 @@ TEST(IsMounted, WithoutMounts) {
 
 TEST(IsMounted, RelativePathIsJudgedAbsolute) {
   ScratchDir tmp;
-  make_dir(tmp.path("mnt"));
+  tmp.mkdir("mnt");
   ChildResult r = in_private_namespace([&] {
     if (std::string failed = mount_tmpfs(tmp.path("mnt")); !failed.empty()) return failed;
     if (::chdir(tmp.path().c_str()) != 0) return std::string("chdir failed");
@@ -50,12 +50,12 @@ TEST(IsMounted, RelativePathIsJudgedAbsolute) {
 
 TEST(IsMounted, RealMounts) {
   ScratchDir tmp;
-  for (const char* dir : {"tmpfs", "bind", "source", "plain", "with space", "file-host"}) make_dir(tmp.path(dir));
-  make_file(tmp.path("file"));
-  make_file(tmp.path("file-host/target"));
-  make_link("tmpfs", tmp.path("to-tmpfs"));
-  make_link(tmp.path("bind"), tmp.path("to-bind"));
-  make_link("plain", tmp.path("to-plain"));
+  for (const char* dir : {"tmpfs", "bind", "source", "plain", "with space", "file-host"}) tmp.mkdir(dir);
+  tmp.write("file", "");
+  tmp.write("file-host/target", "");
+  tmp.link("tmpfs", "to-tmpfs");
+  tmp.link(tmp.path("bind"), "to-bind");
+  tmp.link("plain", "to-plain");
   ChildResult r = in_private_namespace([&] {
     for (const std::string& failed :
          {mount_tmpfs(tmp.path("tmpfs")), mount_bind(tmp.path("source"), tmp.path("bind")),
@@ -77,7 +77,7 @@ TEST(IsMounted, RealMounts) {
 // openat2 answers everything.
 TEST(MountProbes, EachStepAlone) {
   ScratchDir tmp;
-  for (const char* dir : {"tmpfs", "bind", "plain"}) make_dir(tmp.path(dir));
+  for (const char* dir : {"tmpfs", "bind", "plain"}) tmp.mkdir(dir);
   ChildResult r = in_private_namespace([&] {
     for (const std::string& failed : {mount_tmpfs(tmp.path("tmpfs")), mount_bind(tmp.path("plain"), tmp.path("bind"))})
       if (!failed.empty()) return failed;

@@ -18,7 +18,7 @@ TEST(MountTableLists, RootButNotAPlainDirectory) {
 TEST(MountTableLists, MountPointsWithEscapedBytes) {
   ScratchDir tmp;
   const std::string names[] = {"with space", "with\ttab", "with\nnewline", "with\\backslash"};
-  for (const std::string& name : names) make_dir(tmp.path(name));
+  for (const std::string& name : names) tmp.mkdir(name);
   ChildResult r = in_private_namespace([&] {
     std::string out;
     for (const std::string& name : names) {

@@ -15,17 +15,17 @@ std::string resolved(const std::string& path) {
 
 TEST(ResolvePath, WalksAsTheKernelDoes) {
   ScratchDir tmp;
-  make_dir(tmp.path("a"));
-  make_dir(tmp.path("a/b"));
-  make_dir(tmp.path("c"));
-  make_file(tmp.path("file"));
-  make_link(tmp.path("a"), tmp.path("abs"));  // absolute target
-  make_link("a/b", tmp.path("rel"));          // relative, from the link's directory
-  make_link("../c", tmp.path("a/up"));        // ".." applies to the resolved directory
-  make_link("rel", tmp.path("chain"));        // a link to a link
-  make_link("/", tmp.path("root"));
-  make_link("file", tmp.path("to-file"));
-  make_link(tmp.path("abs/up"), tmp.path("deep"));  // a link through a link
+  tmp.mkdir("a");
+  tmp.mkdir("a/b");
+  tmp.mkdir("c");
+  tmp.write("file", "");
+  tmp.link(tmp.path("a"), "abs");  // absolute target
+  tmp.link("a/b", "rel");          // relative, from the link's directory
+  tmp.link("../c", "a/up");        // ".." applies to the resolved directory
+  tmp.link("rel", "chain");        // a link to a link
+  tmp.link("/", "root");
+  tmp.link("file", "to-file");
+  tmp.link(tmp.path("abs/up"), "deep");  // a link through a link
   struct Row {
     std::string path, expected;
   };
@@ -48,8 +48,8 @@ TEST(ResolvePath, WalksAsTheKernelDoes) {
 
 TEST(ResolvePath, RelativeToTheWorkingDirectory) {
   ScratchDir tmp;
-  make_dir(tmp.path("a"));
-  make_link("a", tmp.path("l"));
+  tmp.mkdir("a");
+  tmp.link("a", "l");
   ChildResult r = run_in_child({}, [&] {
     if (::chdir(tmp.path().c_str()) != 0) return std::string("chdir failed");
     std::string out = resolved("l") + ";";
@@ -62,14 +62,14 @@ TEST(ResolvePath, RelativeToTheWorkingDirectory) {
 
 TEST(ResolvePath, ErrorsNameTheFailingComponent) {
   ScratchDir tmp;
-  make_dir(tmp.path("real"));
-  make_file(tmp.path("file"));
-  make_link(tmp.path("real"), tmp.path("l"));
-  make_link("nowhere", tmp.path("dangling"));
-  make_link("file/", tmp.path("file-as-dir"));
-  make_link("self", tmp.path("self"));
-  make_link("pong", tmp.path("ping"));
-  make_link("ping", tmp.path("pong"));
+  tmp.mkdir("real");
+  tmp.write("file", "");
+  tmp.link(tmp.path("real"), "l");
+  tmp.link("nowhere", "dangling");
+  tmp.link("file/", "file-as-dir");
+  tmp.link("self", "self");
+  tmp.link("pong", "ping");
+  tmp.link("ping", "pong");
   struct Row {
     std::string path, expected;
   };
@@ -98,21 +98,21 @@ TEST(ResolvePath, ErrorsNameTheFailingComponent) {
 
 TEST(ResolvePath, FollowsAtMostTheLimitOfLinks) {
   ScratchDir tmp;
-  make_dir(tmp.path("end"));
+  tmp.mkdir("end");
   // l0 -> l1 -> ... -> l<limit-1> -> end: exactly the limit of links.
   for (int i = 0; i < kMaxLinksFollowed; ++i)
-    make_link(i + 1 < kMaxLinksFollowed ? std::string("l").append(std::to_string(i + 1)) : "end",
-              tmp.path("l" + std::to_string(i)));
+    tmp.link(i + 1 < kMaxLinksFollowed ? std::string("l").append(std::to_string(i + 1)) : "end",
+             "l" + std::to_string(i));
   EXPECT_EQ(resolved(tmp.path("l0")), tmp.path("end"));
-  make_link("l0", tmp.path("one-more"));
+  tmp.link("l0", "one-more");
   EXPECT_EQ(resolved(tmp.path("one-more")),
             "error: " + tmp.path("l" + std::to_string(kMaxLinksFollowed - 1)) + ": too many levels of symbolic links");
 }
 
 TEST(ResolvePath, PermissionDenied) {
   ScratchDir tmp;
-  make_dir(tmp.path("locked"));
-  make_dir(tmp.path("locked/inner"));
+  tmp.mkdir("locked");
+  tmp.mkdir("locked/inner");
   // No search permission for anyone, so that it holds for the owner too
   // where the test runs as a plain user.
   ::chmod(tmp.path("locked").c_str(), 0);
@@ -124,7 +124,7 @@ TEST(ResolvePath, PermissionDenied) {
 
 TEST(ResolvePath, RemovedWorkingDirectory) {
   ScratchDir tmp;
-  make_dir(tmp.path("gone"));
+  tmp.mkdir("gone");
   ChildResult r = run_in_child({}, [&] {
     if (::chdir(tmp.path("gone").c_str()) != 0 || ::rmdir(tmp.path("gone").c_str()) != 0)
       return std::string("setup failed");

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,12 @@ inline bool write_file(const std::string& path, std::string_view content, mode_t
   return static_cast<bool>(out) && ::chmod(path.c_str(), mode) == 0;
 }
 
+// Whether anything is at path, a dangling link too.
+inline bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 // The directory is /tmp/hostmount-<name>-XXXXXX with the links in its path
 // resolved, mode 0755 so that a test running as another user can pass
 // through it. A test without one cannot go on safely, so failing to make it
@@ -88,6 +95,13 @@ struct ScratchDir {
     const std::string dir = path(relative);
     make_parents(dir + "/");
     return dir;
+  }
+
+  // Makes a symbolic link below the directory to target, and returns its path.
+  std::string link(std::string_view target, std::string_view relative) const {
+    const std::string at = path(relative);
+    [[maybe_unused]] const int r = ::symlink(std::string(target).c_str(), at.c_str());
+    return at;
   }
 
   bool keep = false;  // leave the directory in place, for a look after the test

@@ -1,0 +1,3 @@
+#include "host_settings/lookup_limits.h"
+
+LoadLimits lookup_limits() { return {}; }

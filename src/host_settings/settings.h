@@ -1,0 +1,44 @@
+// The settings the tool asks for, in one table: the reader finds each by
+// its keyword, hostmount-check shows its display name, and a value is
+// checked by its rule before it is used. A Setting without its row, or a
+// row out of place, fails the build; a row is all a new setting needs for
+// the reader to find it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+enum Setting : size_t { kHostName, kUser, kPort, kIdentityFile, kSettings };
+using HostSettings = std::array<std::string, kSettings>;
+
+// What a value must be to be used: anything, or decimal digits that fit in
+// 64 bits.
+enum class ValueRule { any, unsigned_number };
+
+struct SettingInfo {
+  Setting setting;            // its row's index
+  std::string_view keyword;   // lower case, as a folded keyword is compared
+  std::string_view display;   // as hostmount-check shows it
+  ValueRule rule;             // for a value found
+  std::string_view fallback;  // the built-in default taken without one; "" for none
+};
+
+// clang-format off
+inline constexpr SettingInfo kSettingTable[] = {
+    {kHostName,     "hostname",     "HostName",     ValueRule::any,             ""},
+    {kUser,         "user",         "User",         ValueRule::any,             ""},
+    {kPort,         "port",         "Port",         ValueRule::unsigned_number, "22"},
+    {kIdentityFile, "identityfile", "IdentityFile", ValueRule::any,             "~/.ssh/identity"},
+};
+// clang-format on
+
+static_assert(std::size(kSettingTable) == kSettings, "every setting has its row in kSettingTable");
+static_assert(
+    [] {
+      for (size_t s = 0; s < kSettings; ++s)
+        if (kSettingTable[s].setting != s) return false;
+      return true;
+    }(),
+    "kSettingTable's rows are in the order of Setting");
