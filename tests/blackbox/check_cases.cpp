@@ -1,5 +1,7 @@
 // hostmount-check as users run it: it lists exactly the aliases that
 // hostmount prints its report for, and says why hostmount stops for one.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
@@ -372,6 +374,46 @@ TEST(Check, CommandLine) {
     EXPECT_EQ(r.out.substr(0, out.size()), out) << row.args.front();
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(r.status, row.status);
+  }
+}
+
+// The ssh -G command shown holds exactly the arguments that the real sshfs
+// hands the ssh it starts, with -G before them: recorded by an ssh stand-in
+// first in PATH while hostmount runs the real sshfs.
+TEST(Check, TheSshCommandIsWhatSshfsHandsSsh) {
+  BLACKBOX_REQUIRE();
+  if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
+  if (std::system("command -v sshfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "sshfs is missing (package sshfs)";
+  const std::string configs[] = {
+      "Host web\n  HostName %h.lan\n  User u\n  IdentityFile ~/.ssh/id,web\\key\n  Port 2222\n",
+      "Host web\n  HostName fe80::1%%eth0\n  User a:b\n  IdentityFile k\n",
+      "Host a+b\n  HostName h x\n  User u'v\n  IdentityFile k\n",
+  };
+  for (const std::string& config : configs) {
+    const std::string alias = config.substr(5, config.find('\n') - 5);
+    Case explained = check("explain", {alias});
+    explained.home_files[".ssh/config"] = config;
+    BLACKBOX_RUN(e, explained);
+    const size_t at = e.out.find("\n  ssh -G ");
+    ASSERT_NE(at, std::string::npos) << e.out;
+    const std::string line = e.out.substr(at + 3, e.out.find('\n', at + 1) - at - 3);
+
+    Case c;
+    c.name = "sshfs's ssh: " + alias;
+    c.argv = {"hostmount", alias};
+    c.env = std::vector<std::string>{"HOME=@HOME@", "PATH=@BIN@:/usr/local/bin:/usr/bin:/bin"};
+    c.home_files[".ssh/config"] = config;
+    c.home_files["shown"] = line + "\n";
+    c.setup =
+        "cat >@BIN@/ssh <<'EOF'\n#!/bin/bash\nprintf '%s\\0' \"$@\" >@TMP@/ssh.argv\nexit 255\nEOF\n"
+        "chmod +x @BIN@/ssh\n";
+    // The shown words as bash reads them, without "ssh -G".
+    c.teardown =
+        "bash -c 'eval \"set -- $(cat \"$1\")\"; shift 2; printf \"%s\\0\" \"$@\"' _ \"$HOME_DIR/shown\" "
+        ">\"$T/shown.argv\"\n"
+        "cmp \"$T/shown.argv\" \"$T/ssh.argv\" && echo same || { tr '\\0' '\\n' <\"$T/ssh.argv\"; }\n";
+    BLACKBOX_RUN(r, c);
+    EXPECT_EQ(r.setup_log, "same\n") << line << "\n" << r.out;
   }
 }
 
