@@ -58,9 +58,20 @@ if(NOT newest MATCHES "^hostmount \\(${PROJECT_VERSION}\\) ")
 endif()
 hostmount_install_compressed(${PROJECT_SOURCE_DIR}/doc/changelog ${CMAKE_INSTALL_DOCDIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/completions/hostmount.bash
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-        RENAME hostmount)
+# bash-completion loads a command's completion from the file of its name:
+# the one file serves both commands.
+foreach(command hostmount hostmount-check)
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/hostmount.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME ${command})
+endforeach()
+
+# lintian's hardening-no-fortify-functions, with the reason (the file says
+# it); only the package, under /usr, is checked by lintian.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME hostmount)
+endif()
 
 # Debian's zsh reads packaged completions from /usr/share/zsh/vendor-completions
 # and local ones from /usr/local/share/zsh/site-functions.

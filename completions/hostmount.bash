@@ -1,8 +1,9 @@
-# bash completion for hostmount                            -*- shell-script -*-
+# bash completion for hostmount and hostmount-check        -*- shell-script -*-
 #
 # Offers the SSH host aliases for the first argument that is not an option,
-# and -e while options may still come. Installed as "hostmount" in
-# bash-completion's completions directory, or sourced directly.
+# and -e while options may still come (hostmount only). Installed as
+# "hostmount" in bash-completion's completions directory, or sourced
+# directly.
 #
 # The aliases are those that hostmount-check lists: the names on the Host
 # lines of the files hostmount reads for which hostmount would print its
@@ -10,35 +11,69 @@
 # hostmount resolves no name from known_hosts or /etc/hosts, so
 # bash-completion's known-hosts helper is not used. The zsh completion
 # (_hostmount) offers the same list.
+#
+# Each alias is offered quoted (printf %q), so that the shell hands it to
+# hostmount unchanged: nothing in it is expanded, run or globbed. An alias
+# that begins with "-" would be read as an option, so it is offered only
+# after "--".
 
-_hostmount()
+# Adds to COMPREPLY the aliases that begin with $1 as typed or as quoted;
+# with $2 set, also those that begin with "-".
+_hostmount_aliases()
 {
-    local cur=${COMP_WORDS[COMP_CWORD]} word i options=1 option=-e
+    local cur=$1 dashes=$2 host quoted
+    while IFS= read -r host; do
+        [[ $host ]] || continue
+        [[ $host == -* && ! $dashes ]] && continue
+        printf -v quoted %q "$host"
+        [[ $host == "$cur"* || $quoted == "$cur"* ]] && COMPREPLY+=("$quoted")
+    done < <(command hostmount-check 2>/dev/null)
+}
+
+# The words of the command line and the index of the one completed, in
+# words and cword: with bash-completion loaded, rejoined where bash broke
+# them at characters an alias may hold (";", ">", "(", ":" and the like).
+_hostmount_words()
+{
+    if declare -F _get_comp_words_by_ref >/dev/null; then
+        _get_comp_words_by_ref -n "\"'><=;|&(:" -w words -i cword
+    else
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+    fi
+}
+
+# Completes the command's options ($1, "" for none) and its alias.
+_hostmount_complete()
+{
+    local option=$1 words cword word i options=1 dashes=
     COMPREPLY=()
+    _hostmount_words
+    local cur=${words[cword]}
 
     # Options end at "--" or at the first argument that is not an option,
     # which is the alias; nothing after the alias is used.
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        word=${COMP_WORDS[i]}
+    for ((i = 1; i < cword; i++)); do
+        word=${words[i]}
         if [[ $word == -- ]]; then
-            ((i + 1 == COMP_CWORD)) || return 0
-            options=
+            ((i + 1 == cword)) || return 0
+            options= dashes=1
             break
         fi
         [[ ${#word} -ge 2 && $word == -* ]] || return 0
     done
 
     if [[ $options && $cur == -* ]]; then
-        [[ $option == "$cur"* ]] && COMPREPLY=("$option")
+        [[ $option && $option == "$cur"* ]] && COMPREPLY=("$option")
         return 0
     fi
-
-    local host
-    while IFS= read -r host; do
-        [[ $host && $host == "$cur"* ]] && COMPREPLY+=("$host")
-    done < <(command hostmount-check 2>/dev/null)
+    _hostmount_aliases "$cur" "$dashes"
     return 0
-} &&
+}
+
+_hostmount() { _hostmount_complete -e; } &&
     complete -F _hostmount hostmount
+_hostmount_check() { _hostmount_complete ''; } &&
+    complete -F _hostmount_check hostmount-check
 
 # ex: filetype=sh

@@ -1,8 +1,10 @@
 #include "check/aliases.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "host_settings/lookup.h"
+#include "host_settings/setting_rules.h"
 
 std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines) {
   std::vector<std::string> out;
@@ -22,15 +24,26 @@ std::vector<std::string> literal_patterns(const std::vector<std::string>& host_l
   return out;
 }
 
-Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where) {
-  std::vector<std::string> host_lines;
-  // One pass reads every file and every Host line, whatever the alias.
-  Result<FoundSettings> all = find_settings(paths, "", {}, {.host_lines = &host_lines, .failure = where});
-  if (all.err) return *all.err;
-  std::vector<std::string> out;
-  for (std::string& alias : literal_patterns(host_lines)) {
-    const Result<HostSettings> found = resolve_settings(paths, alias);
-    if (!found.err && has_required_settings(found.value)) out.push_back(std::move(alias));
+bool alias_resolves(const ConfigTree& tree, const AliasOrigins& origins) {
+  // As has_required_settings of the settled values, without copying them.
+  for (const Setting s : {kHostName, kUser, kIdentityFile}) {
+    const auto value = [&](int32_t at) {
+      return at >= 0 ? tree.value(tree.entries[static_cast<size_t>(at)]) : std::string_view();
+    };
+    const SettledFrom from = settled_from(s, value(origins.user[s]), value(origins.system[s]));
+    if (from == SettledFrom::nothing) return false;
   }
-  return out;
+  return true;
+}
+
+Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* where, const LoadLimits& limits) {
+  // One reading of the files, whatever the number of aliases.
+  Result<ConfigTree> tree = read_config_tree(paths, limits, where);
+  if (tree.err) return *tree.err;
+  AliasListing listing{std::move(tree.value), {}, false};
+  listing.no_files = listing.tree.files.empty();
+  const LiteralAliases all = resolve_literal_aliases(listing.tree);
+  for (size_t i = 0; i < all.names.size(); ++i)
+    if (alias_resolves(listing.tree, all.origins[i])) listing.aliases.push_back(all.names[i]);
+  return listing;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "host_settings/alias_listing.h"
 #include "host_settings/config_pass.h"
 
 // The literal patterns of Host line values, each once, in order: pieces
@@ -14,7 +15,19 @@
 // name no one alias.
 std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines);
 
-// The literal patterns of every file read for which the tool prints its
-// report. A load failure gives its error, and `where` (if not null) where
-// it happened.
-Result<std::vector<std::string>> resolving_aliases(const ConfigPaths& paths, LoadFailure* where = nullptr);
+// The aliases for which the tool prints its report, from one reading of
+// the files: views into the tree, in the order of literal_aliases.
+struct AliasListing {
+  ConfigTree tree;
+  std::vector<std::string_view> aliases;
+  bool no_files = false;  // neither the user nor the system file exists
+};
+
+// A load failure gives its error, and `where` (if not null) where it
+// happened.
+Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* where = nullptr,
+                                       const LoadLimits& limits = {});
+
+// Whether the tool prints its report for the alias of these origins: as
+// has_required_settings of its settled values.
+bool alias_resolves(const ConfigTree& tree, const AliasOrigins& origins);

@@ -1,10 +1,22 @@
 #include "check/explain.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 
 #include "check/aliases.h"
+#include "check/output_line.h"
+#include "cli/quote.h"
+#include "common/output.h"
+#include "host_settings/alias_listing.h"
+#include "host_settings/host_line.h"
 #include "host_settings/lookup.h"
 #include "host_settings/setting_rules.h"
+#include "mounting/commands.h"
+#include "mounting/mount_dir.h"
+#include "mounting/mount_state.h"
 
 namespace {
 
@@ -16,18 +28,35 @@ std::string padded(std::string_view keyword) {
   return s;
 }
 
-std::string setting_line(const CheckedSetting& s, Setting setting) {
-  std::string line = padded(s.keyword);
+// " (found through FILE, line N)" or " in FILE, line N".
+void add_place(OutputLine& out, const CheckedSetting& s) {
+  out.value(s.file);
+  if (s.line > 0) out.owned_text(", line " + std::to_string(s.line));
+}
+
+void setting_line(int fd, const CheckedSetting& s, Setting setting) {
+  OutputLine out;
+  out.owned_text(padded(s.keyword));
   if (!s.value.empty()) {
-    line += s.value;
-    line += s.file.empty() ? " (the built-in default)" : " (found through " + s.file + ")";
+    out.value(s.value);
+    if (s.file.empty()) {
+      out.text(" (the built-in default)");
+    } else {
+      out.text(" (found through ");
+      add_place(out, s);
+      out.text(")");
+    }
   } else if (!s.found.empty()) {
-    line += "no usable value: \"" + s.found + "\" in " + s.file + " is not valid";
-    if (setting == kPort) line += " (a port is decimal digits)";
+    out.text("no usable value: ");
+    out.owned_text(quote(s.found));
+    out.text(" in ");
+    add_place(out, s);
+    out.text(" is not valid");
+    if (setting == kPort) out.text(" (a port is decimal digits)");
   } else {
-    line += "no value";
+    out.text("no value");
   }
-  return line;
+  out.write(fd);
 }
 
 // "A", "A and B", "A, B and C".
@@ -40,34 +69,72 @@ std::string listed(const std::vector<std::string>& names) {
   return out;
 }
 
+// A file of the tree whose Host line names the alias, read only for other
+// hosts: an Include on the way to it stands in a section that does not
+// apply to the alias. Gives the file and the one with that Include.
+std::optional<std::pair<uint32_t, uint32_t>> hidden_section(const ConfigTree& tree, std::string_view alias) {
+  const PreparedAlias prepared = prepare_alias(alias);
+  for (const ConfigTree::Section& section : tree.sections) {
+    if (section.host_line < 0) continue;
+    const std::vector<std::string> names =
+        literal_patterns({std::string(tree.host_line(static_cast<size_t>(section.host_line)))});
+    if (std::find(names.begin(), names.end(), alias) == names.end()) continue;
+    for (uint32_t file = section.file; tree.files[file].include_section >= 0;) {
+      const ConfigTree::Section& by = tree.sections[static_cast<size_t>(tree.files[file].include_section)];
+      if (by.host_line >= 0 && !host_patterns_apply(tree.host_line(static_cast<size_t>(by.host_line)), prepared))
+        return std::pair{section.file, by.file};
+      file = by.file;
+    }
+  }
+  return std::nullopt;
+}
+
+void mount_state(AliasCheck& check) {
+  check.mount = mount_dir_path(check.settings[kHostName].value);
+  struct stat st;
+  check.mount_exists = ::stat(check.mount.c_str(), &st) == 0 || errno != ENOENT;
+  if (!check.mount_exists) return;
+  Result<bool> state = is_mounted(check.mount);
+  check.mounted = state.value;
+  check.mount_state_error = std::move(state.err);
+}
+
 }  // namespace
 
 AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   AliasCheck check;
-  Result<FoundSettings> found = find_settings(paths, alias, {}, {.failure = &check.failure});
-  if (found.err) {
-    check.load_error = std::move(found.err);
+  Result<ConfigTree> tree = read_config_tree(paths, {}, &check.failure, alias);
+  if (tree.err) {
+    check.load_error = std::move(tree.err);
     return check;
   }
-  const HostSettings values = settled_values(found.value);
+  check.no_files = std::none_of(tree.value.files.begin(), tree.value.files.end(),
+                                [](const ConfigTree::File& f) { return f.parent < 0; });
+  const std::vector<std::string_view> one{alias};
+  const AliasOrigins origins = resolve_aliases(tree.value, one).front();
   for (size_t i = 0; i < kSettings; ++i) {
-    CheckedSetting s{std::string(kSettingTable[i].display), values[i], "", ""};
-    if (!found.value.user[i].empty()) {
-      s.file = paths.user_file;
-      s.found = found.value.user[i];
-    } else if (!found.value.system[i].empty()) {
-      s.file = paths.system_file;
-      s.found = found.value.system[i];
+    CheckedSetting s{std::string(kSettingTable[i].display), "", "", 0, ""};
+    const int32_t at = origins.user[i] >= 0 ? origins.user[i] : origins.system[i];
+    if (at >= 0) {
+      const ConfigTree::Entry& entry = tree.value.entries[static_cast<size_t>(at)];
+      s.file = tree.value.files[entry.file].path;
+      s.line = entry.line;
+      // Kept only when invalid: a valid value is the setting's own.
+      const auto setting = static_cast<Setting>(i);
+      if (!setting_value_valid(setting, tree.value.value(entry))) s.found = tree.value.value(entry);
     }
     check.settings.push_back(std::move(s));
   }
-  if (!check_passes(check)) {
-    std::vector<std::string> host_lines;
-    if (!find_settings(paths, alias, {}, {.host_lines = &host_lines}).err) {
-      const std::vector<std::string> names = literal_patterns(host_lines);
-      check.named = std::find(names.begin(), names.end(), alias) != names.end();
-    }
+  const std::vector<std::string_view> names = literal_aliases(tree.value);
+  check.named = std::find(names.begin(), names.end(), alias) != names.end();
+  if (const auto hidden = hidden_section(tree.value, alias)) {
+    check.hidden_in = tree.value.files[hidden->first].path;
+    check.included_by = tree.value.files[hidden->second].path;
   }
+  HostSettings values = alias_settings(take_found_settings(tree.value, origins), alias);
+  tree.value = {};  // a value may be as large as the files
+  for (size_t i = 0; i < kSettings; ++i) check.settings[i].value = std::move(values[i]);
+  if (check_passes(check)) mount_state(check);
   return check;
 }
 
@@ -78,50 +145,143 @@ bool check_passes(const AliasCheck& check) {
   return has_required_settings(values);
 }
 
-std::vector<std::string> explain(const AliasCheck& check, std::string_view alias) {
-  const std::string tool = "hostmount " + std::string(alias);
-  std::vector<std::string> lines;
-  if (check.load_error) {
-    lines.push_back("The configuration does not load: " + check.load_error->text);
-    if (check.failure.line > 0)
-      lines.push_back("  at line " + std::to_string(check.failure.line) + " of " + check.failure.file);
-    lines.push_back(tool + " " + std::string(kStop) + ", as it does for every alias while the configuration");
-    lines.push_back("does not load.");
-    return lines;
+namespace {
+
+void line(int fd, std::initializer_list<std::string_view> pieces) { write_pieces(fd, pieces); }
+
+// The mount state, and what hostmount does with it.
+void explain_mount(AliasCheck& check, std::string_view alias, int fd) {
+  OutputLine where;
+  where.owned_text(padded("Mount"));
+  where.value(check.mount);
+  if (!check.mount_exists) {
+    where.text(": not there yet (hostmount creates it), so not mounted");
+  } else if (check.mount_state_error) {
+    where.text(": the mount state cannot be told (");
+    where.value(check.mount_state_error->text);
+    where.text("), which hostmount counts as not mounted");
+  } else {
+    where.text(check.mounted ? ": mounted already" : ": not mounted");
   }
+  where.write(fd);
+  check.mount_state_error.reset();
+
+  OutputLine tool;
+  tool.text("hostmount ");
+  tool.value(alias);
+  if (check.mounted) {
+    tool.text(" prints its report and \"!!! Already mounted\", and runs no sshfs. Unmounted, it would run:");
+  } else {
+    tool.text(" prints its report and runs sshfs:");
+  }
+  tool.write(fd);
+}
+
+// The sshfs command, then the ssh -G command that shows the options the ssh
+// that sshfs starts will use. Each is built, written and gone before the
+// next, since each holds the host name once more.
+void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
+  const std::string& hostname = check.settings[kHostName].value;
+  const std::string& user = check.settings[kUser].value;
+  const std::string& port = check.settings[kPort].value;
+  const std::string& ifile = check.settings[kIdentityFile].value;
+  std::string remote;
+  {
+    const SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile);
+    OutputLine sshfs;
+    sshfs.text("  ");
+    for (const std::string_view w :
+         {std::string_view("sshfs"), std::string_view("-p"), std::string_view(port), std::string_view("-o"),
+          std::string_view(encoded.options), std::string_view(encoded.remote), std::string_view(check.mount)})
+      sshfs.word(w);
+    sshfs.write(fd);
+    // What sshfs hands ssh as the host: the remote up to ":/", without
+    // the brackets around it.
+    remote = encoded.remote.substr(0, encoded.remote.size() - 2);
+    if (remote.starts_with('[')) remote = remote.substr(1, remote.size() - 2);
+  }
+  line(fd, {"The ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:"});
+  // sshfs passes IdentityFile and HostName on unescaped; ssh expands tokens
+  // in HostName, hence the doubled "%".
+  std::string host_option = "-oHostName=";
+  host_option.reserve(host_option.size() + hostname.size() +
+                      static_cast<size_t>(std::count(hostname.begin(), hostname.end(), '%')));
+  for (const char ch : hostname) {
+    host_option += ch;
+    if (ch == '%') host_option += '%';
+  }
+  const std::string port_option = "-oPort=" + port, ifile_option = "-oIdentityFile=" + ifile;
+  OutputLine ssh;
+  ssh.text("  ");
+  for (const std::string_view w :
+       {std::string_view("ssh"), std::string_view("-G"), std::string_view("-oRemoteCommand=none"),
+        std::string_view("-oRequestTTY=no"), std::string_view("-x"), std::string_view("-a"),
+        std::string_view("-oClearAllForwardings=yes"), std::string_view(port_option), std::string_view(ifile_option),
+        std::string_view(host_option), std::string_view("-2"), std::string_view("-s"), std::string_view("--"),
+        std::string_view(remote), std::string_view("sftp")})
+    ssh.word(w);
+  ssh.write(fd);
+}
+
+}  // namespace
+
+void explain(AliasCheck& check, std::string_view alias, int fd) {
+  const std::string tool = shown(alias);
+  const std::string tool_name = "hostmount " + tool;
+  if (check.load_error) {
+    OutputLine l;
+    l.text("The configuration does not load: ");
+    l.value(check.load_error->text);
+    l.write(fd);
+    if (check.failure.line > 0) {
+      OutputLine at;
+      at.owned_text("  at line " + std::to_string(check.failure.line) + " of ");
+      at.value(check.failure.file);
+      at.write(fd);
+    }
+    line(fd, {tool_name, " ", kStop, ", as it does for every alias while the configuration"});
+    line(fd, {"does not load."});
+    return;
+  }
+  if (check.no_files)
+    line(fd, {"No configuration file exists: hostmount reads ~/.ssh/config and /etc/ssh/ssh_config."});
   std::vector<std::string> missing;
   for (size_t i = 0; i < check.settings.size(); ++i) {
     const CheckedSetting& s = check.settings[i];
-    lines.push_back(setting_line(s, static_cast<Setting>(i)));
+    setting_line(fd, s, static_cast<Setting>(i));
     if (s.value.empty() && i != kPort) missing.push_back(s.keyword);
   }
-  const CheckedSetting& host = check.settings[kHostName];
-  const CheckedSetting& user = check.settings[kUser];
   if (missing.empty()) {
-    lines.push_back(tool + " prints its report and mounts " + user.value + "@" + host.value + ":/.");
+    explain_mount(check, alias, fd);
+    explain_commands(check, alias, fd);
   } else {
-    lines.push_back(tool + " " + std::string(kStop) + ": " + listed(missing) +
-                    (missing.size() == 1 ? " has" : " have") + " no value for " + std::string(alias) + ".");
-    if (host.value.empty())
-      lines.push_back("Give HostName in a Host section for the alias: hostmount does not take the alias itself.");
-    if (user.value.empty())
-      lines.push_back("Give User in a Host section for the alias: hostmount does not take your login name.");
-    if (check.named) {
-      lines.push_back("A Host line names " + std::string(alias) + ". If its section gives them, that section is in a");
-      lines.push_back("file included in the section of another host: such a file is searched only for that host.");
-    } else {
-      lines.push_back("No Host line names " + std::string(alias) +
-                      " as written (patterns are compared case-sensitively).");
+    line(fd, {tool_name, " ", kStop, ": ", listed(missing), missing.size() == 1 ? " has" : " have", " no value for ",
+              tool, "."});
+    if (check.settings[kHostName].value.empty())
+      line(fd, {"Give HostName in a Host section for the alias: hostmount does not take the alias itself."});
+    if (check.settings[kUser].value.empty())
+      line(fd, {"Give User in a Host section for the alias: hostmount does not take your login name."});
+    if (!check.hidden_in.empty()) {
+      OutputLine hidden;
+      hidden.text("A Host line in ");
+      hidden.value(check.hidden_in);
+      hidden.text(" names ");
+      hidden.text(tool);
+      hidden.text(", but that file is read through an Include in the section of another host in ");
+      hidden.value(check.included_by);
+      hidden.text(": it is searched only for that host.");
+      hidden.write(fd);
+    } else if (!check.named) {
+      line(fd, {"No Host line names ", tool, " as written (patterns are compared case-sensitively)."});
     }
   }
   if (check.settings[kPort].value.empty())
-    lines.push_back("With no usable Port, the report shows none and sshfs gets an empty -p.");
+    line(fd, {"With no usable Port, the report shows none and sshfs gets an empty -p."});
   const CheckedSetting& ifile = check.settings[kIdentityFile];
   if (ifile.file.empty() && ifile.value == setting_default(kIdentityFile)) {
-    lines.push_back("IdentityFile is only the built-in default " + ifile.value + ": sshfs hands ssh that one");
-    lines.push_back("file, and ssh tries it instead of its default keys (~/.ssh/id_ed25519, ~/.ssh/id_rsa,");
-    lines.push_back("...), so without an agent that holds the key the login fails. Name the key with");
-    lines.push_back("IdentityFile in the alias's section.");
+    line(fd, {"IdentityFile is only the built-in default ", ifile.value, ": sshfs hands ssh that one"});
+    line(fd, {"file, and ssh tries it instead of its default keys (~/.ssh/id_ed25519, ~/.ssh/id_rsa,"});
+    line(fd, {"...), so without an agent that holds the key the login fails. Name the key with"});
+    line(fd, {"IdentityFile in the alias's section."});
   }
-  return lines;
 }

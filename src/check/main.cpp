@@ -2,8 +2,8 @@
 // stops for one. The shell completions list the aliases with it.
 //
 //   hostmount-check          the aliases, one per line
-//   hostmount-check ALIAS    the settings found for ALIAS, and what the
-//                            tool does with them
+//   hostmount-check ALIAS    the settings found for ALIAS, where each comes
+//                            from, and what the tool does with them
 
 #include <unistd.h>
 
@@ -13,6 +13,9 @@
 
 #include "check/aliases.h"
 #include "check/explain.h"
+#include "cli/flag_parser.h"
+#include "cli/quote.h"
+#include "common/out_of_memory.h"
 #include "common/output.h"
 #include "host_settings/lookup.h"
 
@@ -30,40 +33,60 @@ void usage(int fd, std::string_view program) {
 }
 
 int list_aliases(std::string_view program) {
+  const ConfigPaths paths = config_paths();
   LoadFailure where;
-  const Result<std::vector<std::string>> aliases = resolving_aliases(config_paths(), &where);
-  if (aliases.err) {
+  const Result<AliasListing> listing = resolving_aliases(paths, &where);
+  if (listing.err) {
     std::string place;
-    if (where.line > 0) place = ", at line " + std::to_string(where.line) + " of " + where.file;
+    if (where.line > 0) place = ", at line " + std::to_string(where.line) + " of " + shown(where.file);
     write_line(STDERR_FILENO,
-               {std::string(program) + ":", "the configuration does not load:", aliases.err->text + place});
+               {std::string(program) + ":", "the configuration does not load:", shown(listing.err->text) + place});
     return kStops;
   }
-  for (const std::string& alias : aliases.value) print_line({alias});
+  if (listing.value.no_files) {
+    write_line(STDERR_FILENO, {std::string(program) + ":", "no configuration file: neither", shown(paths.user_file),
+                               "nor", paths.system_file, "exists"});
+    return kStops;
+  }
+  // The completions read the aliases byte for byte; a person at a
+  // terminal sees them escaped where they would not print as themselves.
+  if (::isatty(STDOUT_FILENO) == 1) {
+    std::vector<std::string> escaped;
+    for (const std::string_view alias : listing.value.aliases) escaped.push_back(shown(alias));
+    write_lines(STDOUT_FILENO, {escaped.begin(), escaped.end()});
+  } else {
+    write_lines(STDOUT_FILENO, listing.value.aliases);
+  }
   return kOk;
 }
 
 int explain_alias(std::string_view alias) {
-  const AliasCheck check = check_alias(config_paths(), alias);
-  for (const std::string& line : explain(check, alias)) print_line({line});
+  AliasCheck check = check_alias(config_paths(), alias);
+  explain(check, alias, STDOUT_FILENO);
   return check_passes(check) ? kOk : kStops;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  end_run_when_out_of_memory();
   const std::string_view program = argc > 0 ? argv[0] : "hostmount-check";
-  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (!args.empty() && (args.front() == "-h" || args.front() == "-help" || args.front() == "--help")) {
-    usage(STDOUT_FILENO, program);
-    return kOk;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The option parser of hostmount, with no option of its own: -h and
+  // -help, "--" before an alias that begins with "-", and its messages.
+  const ParsedCommandLine parsed = parse_flags({}, arguments);
+  switch (parsed.outcome) {
+    case ParsedCommandLine::Outcome::help: usage(STDOUT_FILENO, program); return kOk;
+    case ParsedCommandLine::Outcome::error:
+      write_line(STDERR_FILENO, {parsed.message});
+      usage(STDERR_FILENO, program);
+      return kBadCommandLine;
+    case ParsedCommandLine::Outcome::ok: break;
   }
-  // "--" ends the options, so that an alias may begin with "-".
-  const bool ended = !args.empty() && args.front() == "--";
-  if (ended) args.erase(args.begin());
-  if (args.size() > 1 || (!ended && !args.empty() && args.front().size() > 1 && args.front().front() == '-')) {
+  if (parsed.args.size() > 1) {
+    write_line(STDERR_FILENO, {"one alias at most; also given:", quote(parsed.args[1])});
     usage(STDERR_FILENO, program);
     return kBadCommandLine;
   }
-  return args.empty() ? list_aliases(program) : explain_alias(args.front());
+  return parsed.args.empty() ? list_aliases(program) : explain_alias(parsed.args.front());
 }

@@ -33,7 +33,31 @@ bool is_printable(char32_t cp) {
 }  // namespace
 
 std::string quote(std::string_view value) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  append_escaped(out, value);
+  out += '"';
+  return out;
+}
+
+bool prints_as_itself(std::string_view value) {
+  for (size_t pos = 0; pos < value.size();) {
+    const unsigned char byte = static_cast<unsigned char>(value[pos]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      ++pos;
+      continue;
+    }
+    const Utf8Char c = decode_utf8(value, pos);
+    if (!c.valid || !is_printable(c.code_point)) return false;
+    pos += c.length;
+  }
+  return true;
+}
+
+std::string shown(std::string_view value) { return prints_as_itself(value) ? std::string(value) : quote(value); }
+
+void append_escaped(std::string& out, std::string_view value) {
   size_t pos = 0;
   while (pos < value.size()) {
     const Utf8Char c = decode_utf8(value, pos);
@@ -73,6 +97,4 @@ std::string quote(std::string_view value) {
     }
     pos += c.length;
   }
-  out += '"';
-  return out;
 }

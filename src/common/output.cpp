@@ -67,4 +67,24 @@ void write_line(int fd, std::initializer_list<std::string_view> operands) {
   }
 }
 
+void write_lines(int fd, const std::vector<std::string_view>& lines) {
+  static const char kLineFeed = '\n';
+  std::vector<struct iovec> iov;
+  iov.reserve(2 * lines.size());
+  for (const std::string_view line : lines) {
+    iov.push_back({const_cast<char*>(line.data()), line.size()});
+    iov.push_back({const_cast<char*>(&kLineFeed), 1});
+  }
+  write_all(fd, iov.data(), iov.size());
+}
+
+void write_pieces(int fd, const std::vector<std::string_view>& pieces) {
+  static const char kLineFeed = '\n';
+  std::vector<struct iovec> iov;
+  iov.reserve(pieces.size() + 1);
+  for (const std::string_view piece : pieces) iov.push_back({const_cast<char*>(piece.data()), piece.size()});
+  iov.push_back({const_cast<char*>(&kLineFeed), 1});
+  write_all(fd, iov.data(), iov.size());
+}
+
 void print_line(std::initializer_list<std::string_view> operands) { write_line(STDOUT_FILENO, operands); }

@@ -10,8 +10,17 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 void write_line(int fd, std::initializer_list<std::string_view> operands);
+
+// Many lines, each with a line feed appended, in as few writev(2) calls as
+// the kernel takes: a long listing costs a few calls, not one per line.
+void write_lines(int fd, const std::vector<std::string_view>& lines);
+
+// One line gathered from pieces that are joined as they are, without
+// spaces; the line feed is appended.
+void write_pieces(int fd, const std::vector<std::string_view>& pieces);
 
 // write_line to standard output.
 void print_line(std::initializer_list<std::string_view> operands);

@@ -32,26 +32,36 @@ ConfigPaths config_paths() {
   return {user_file(home), "/etc/ssh/ssh_config", home};
 }
 
+SettledFrom settled_from(Setting s, std::string_view user, std::string_view system) {
+  const std::string_view value = !user.empty() ? user : system;
+  if (value.empty()) return setting_default(s).empty() ? SettledFrom::nothing : SettledFrom::built_in;
+  if (!setting_value_valid(s, value)) return SettledFrom::nothing;
+  return !user.empty() ? SettledFrom::user_file : SettledFrom::system_file;
+}
+
 HostSettings settled_values(FoundSettings found) {
   HostSettings values;
   for (size_t i = 0; i < kSettings; ++i) {
-    std::string& value = !found.user[i].empty() ? found.user[i] : found.system[i];
-    const auto s = static_cast<Setting>(i);
-    if (!value.empty()) {
-      if (setting_value_valid(s, value)) values[i] = std::move(value);
-    } else {
-      values[i] = setting_default(s);
+    switch (settled_from(static_cast<Setting>(i), found.user[i], found.system[i])) {
+      case SettledFrom::user_file: values[i] = std::move(found.user[i]); break;
+      case SettledFrom::system_file: values[i] = std::move(found.system[i]); break;
+      case SettledFrom::built_in: values[i] = setting_default(static_cast<Setting>(i)); break;
+      case SettledFrom::nothing: break;
     }
   }
+  return values;
+}
+
+HostSettings alias_settings(FoundSettings found, std::string_view alias) {
+  HostSettings values = settled_values(std::move(found));
+  // A value without "%" is kept as it is: it may be as large as the files.
+  std::string& hostname = values[kHostName];
+  if (hostname.find('%') != std::string::npos) hostname = expand_hostname_tokens(hostname, alias);
   return values;
 }
 
 Result<HostSettings> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits) {
   Result<FoundSettings> pass = find_settings(paths, alias, limits);
   if (pass.err) return *pass.err;
-  HostSettings values = settled_values(std::move(pass.value));
-  // A value without "%" is kept as it is: it may be as large as the files.
-  std::string& hostname = values[kHostName];
-  if (hostname.find('%') != std::string::npos) hostname = expand_hostname_tokens(hostname, alias);
-  return values;
+  return alias_settings(std::move(pass.value), alias);
 }

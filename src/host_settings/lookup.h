@@ -21,11 +21,21 @@ bool has_required_settings(const HostSettings& settings);
 // the home as config_home gives it.
 ConfigPaths config_paths();
 
-// Each setting from what a pass found: the user file's value if it gives
+// Where setting s is settled from, given what the user file and the system
+// file found for it: the user file's value if it gives one, else the system
+// file's, either only when valid; else the built-in default, if any.
+enum class SettledFrom { user_file, system_file, built_in, nothing };
+SettledFrom settled_from(Setting s, std::string_view user, std::string_view system);
+
+// Each setting from what a pass found (settled_from): the user file's value if it gives
 // one, else the system file's, validated ("" when invalid); else the
 // built-in default. Values are moved, not copied: one may be as large as
 // the files.
 HostSettings settled_values(FoundSettings found);
+
+// The settings of `alias` from what a pass found for it: settled_values,
+// with HostName's tokens expanded.
+HostSettings alias_settings(FoundSettings found, std::string_view alias);
 
 // resolve_host with the files given.
 Result<HostSettings> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits = {});

@@ -7,3 +7,7 @@
 // missing parent (failures are passed over silently), and returns it.
 // Prints "$HOME is not defined" when HOME is unset or empty.
 std::string verify_mount_dir(const std::string& hostname);
+
+// The mount directory verify_mount_dir builds, without creating anything or
+// printing; "" for the home when HOME is unset or empty.
+std::string mount_dir_path(const std::string& hostname);

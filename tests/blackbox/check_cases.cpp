@@ -1,5 +1,7 @@
 // hostmount-check as users run it: it lists exactly the aliases that
 // hostmount prints its report for, and says why hostmount stops for one.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "blackbox/harness.h"
@@ -73,13 +75,26 @@ const std::string kOnlyDefault =
     "file, and ssh tries it instead of its default keys (~/.ssh/id_ed25519, ~/.ssh/id_rsa,\n"
     "...), so without an agent that holds the key the login fails. Name the key with\n"
     "IdentityFile in the alias's section.\n";
-const std::string kUserFile = " (found through @HOME@/.ssh/config)";
+const std::string kSshfsOptions = ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no,idmap=user,dir_cache=no";
+const std::string kSshOptions = "ssh -G -oRemoteCommand=none -oRequestTTY=no -x -a -oClearAllForwardings=yes";
 
-// What follows a missing setting of an alias on a Host line.
-std::string named(const std::string& alias) {
-  return "A Host line names " + alias +
-         ". If its section gives them, that section is in a\n"
-         "file included in the section of another host: such a file is searched only for that host.\n";
+// " (found through FILE, line N)" for a file below the home's .ssh.
+std::string found(const std::string& file, int line) {
+  return " (found through @HOME@/.ssh/" + file + ", line " + std::to_string(line) + ")";
+}
+
+// What follows the settings of an alias that resolves and is not mounted:
+// the mount directory, and the commands with the words shown as given.
+struct Mounting {
+  std::string alias, hostname, user, port = "22", ifile, ifile_word, host_word, remote;
+};
+std::string mounting(const Mounting& m) {
+  const std::string mount = "@HOME@/Servers/" + m.hostname;
+  return "Mount         " + mount + ": not there yet (hostmount creates it), so not mounted\nhostmount " + m.alias +
+         " prints its report and runs sshfs:\n  sshfs -p " + (m.port.empty() ? "''" : m.port) +
+         " -o 'IdentityFile=" + m.ifile + ",HostName=" + m.hostname + kSshfsOptions + "' " + m.remote + ":/ " + mount +
+         "\nThe ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " + kSshOptions +
+         " -oPort=" + m.port + " " + m.ifile_word + " " + m.host_word + " -2 -s -- " + m.remote + " sftp\n";
 }
 
 TEST(Check, ExplainsTheSettings) {
@@ -89,24 +104,40 @@ TEST(Check, ExplainsTheSettings) {
   };
   const Row rows[] = {
       {"web",
-       "HostName      web1.example.com" + kUserFile + "\nUser          alice" + kUserFile +
-           "\nPort          22 (the built-in default)\nIdentityFile  ~/.ssh/id_ed25519" + kUserFile +
-           "\nhostmount web prints its report and mounts alice@web1.example.com:/.\n",
+       "HostName      web1.example.com" + found("config", 10) + "\nUser          alice" + found("config", 11) +
+           "\nPort          22 (the built-in default)\nIdentityFile  ~/.ssh/id_ed25519" + found("config", 12) + "\n" +
+           mounting({.alias = "web",
+                     .hostname = "web1.example.com",
+                     .user = "",
+                     .ifile = "~/.ssh/id_ed25519",
+                     .ifile_word = "'-oIdentityFile=~/.ssh/id_ed25519'",
+                     .host_word = "-oHostName=web1.example.com",
+                     .remote = "alice@web"}),
        0},
+      // Each value from the file and line that gave it: the host name from
+      // an included file, the user from the section that includes it.
       {"git-lab",
-       "HostName      gitlab.example.com" + kUserFile + "\nUser          git" + kUserFile +
-           "\nPort          22 (the built-in default)\nIdentityFile  ~/.ssh/identity (the built-in default)\n"
-           "hostmount git-lab prints its report and mounts git@gitlab.example.com:/.\n" +
+       "HostName      gitlab.example.com" + found("conf.d/git-lab.conf", 2) + "\nUser          git" +
+           found("config", 3) +
+           "\nPort          22 (the built-in default)\nIdentityFile  ~/.ssh/identity (the built-in default)\n" +
+           mounting({.alias = "git-lab",
+                     .hostname = "gitlab.example.com",
+                     .user = "",
+                     .ifile = "~/.ssh/identity",
+                     .ifile_word = "'-oIdentityFile=~/.ssh/identity'",
+                     .host_word = "-oHostName=gitlab.example.com",
+                     .remote = "git@git-lab"}) +
            kOnlyDefault,
        0},
+      // No Include is involved: db's own section lacks User.
       {"db",
-       "HostName      db.example.com" + kUserFile +
+       "HostName      db.example.com" + found("config", 6) +
            "\nUser          no value\nPort          22 (the built-in default)\n"
            "IdentityFile  ~/.ssh/identity (the built-in default)\nhostmount db " +
            kStop +
            ": User has no value for db.\n"
            "Give User in a Host section for the alias: hostmount does not take your login name.\n" +
-           named("db") + kOnlyDefault,
+           kOnlyDefault,
        3},
       {"ci",
        "HostName      no value\nUser          no value\nPort          22 (the built-in default)\n"
@@ -114,8 +145,10 @@ TEST(Check, ExplainsTheSettings) {
            kStop +
            ": HostName and User have no value for ci.\n"
            "Give HostName in a Host section for the alias: hostmount does not take the alias itself.\n"
-           "Give User in a Host section for the alias: hostmount does not take your login name.\n" +
-           named("ci") + kOnlyDefault,
+           "Give User in a Host section for the alias: hostmount does not take your login name.\n"
+           "A Host line in @HOME@/.ssh/conf.d/ci.conf names ci, but that file is read through an Include in the "
+           "section of another host in @HOME@/.ssh/config: it is searched only for that host.\n" +
+           kOnlyDefault,
        3},
       {"Web",
        "HostName      no value\nUser          no value\nPort          22 (the built-in default)\n"
@@ -128,10 +161,16 @@ TEST(Check, ExplainsTheSettings) {
            kOnlyDefault,
        3},
       {"sys",
-       "HostName      sys.example.com (found through /etc/ssh/ssh_config)\n"
-       "User          root (found through /etc/ssh/ssh_config)\nPort          22 (the built-in default)\n"
-       "IdentityFile  ~/.ssh/identity (the built-in default)\n"
-       "hostmount sys prints its report and mounts root@sys.example.com:/.\n" +
+       "HostName      sys.example.com (found through /etc/ssh/ssh_config, line 3)\n"
+       "User          root (found through /etc/ssh/ssh_config, line 4)\nPort          22 (the built-in default)\n"
+       "IdentityFile  ~/.ssh/identity (the built-in default)\n" +
+           mounting({.alias = "sys",
+                     .hostname = "sys.example.com",
+                     .user = "",
+                     .ifile = "~/.ssh/identity",
+                     .ifile_word = "'-oIdentityFile=~/.ssh/identity'",
+                     .host_word = "-oHostName=sys.example.com",
+                     .remote = "root@sys"}) +
            kOnlyDefault,
        0},
   };
@@ -148,13 +187,106 @@ TEST(Check, ExplainsAnInvalidPort) {
   Case c = check("an invalid port", {"web"});
   c.home_files[".ssh/config"] = "Host web\n  HostName w\n  User u\n  Port 22x\n  IdentityFile k\n";
   c.etc_ssh_files["ssh_config"] = "Port 2222\n";
-  c.expect_stdout = "HostName      w" + kUserFile + "\nUser          u" + kUserFile +
-                    "\nPort          no usable value: \"22x\" in @HOME@/.ssh/config is not valid (a port is decimal "
-                    "digits)\nIdentityFile  k" +
-                    kUserFile +
-                    "\nhostmount web prints its report and mounts u@w:/.\n"
+  c.expect_stdout = "HostName      w" + found("config", 2) + "\nUser          u" + found("config", 3) +
+                    "\nPort          no usable value: \"22x\" in @HOME@/.ssh/config, line 4 is not valid (a port is "
+                    "decimal digits)\nIdentityFile  k" +
+                    found("config", 5) + "\n" +
+                    mounting({.alias = "web",
+                              .hostname = "w",
+                              .user = "u",
+                              .port = "",
+                              .ifile = "k",
+                              .ifile_word = "-oIdentityFile=k",
+                              .host_word = "-oHostName=w",
+                              .remote = "u@web"}) +
                     "With no usable Port, the report shows none and sshfs gets an empty -p.\n";
   blackbox::expect_case(c);
+}
+
+// Whether hostmount would run sshfs: the same mount-state check as its own.
+TEST(Check, ExplainsTheMountState) {
+  const std::string settings = "HostName      w" + found("config", 2) + "\nUser          u" + found("config", 3) +
+                               "\nPort          22 (the built-in default)\nIdentityFile  k" + found("config", 4) + "\n";
+  const std::string commands =
+      "  sshfs -p 22 -o 'IdentityFile=k,HostName=w" + kSshfsOptions +
+      "' u@web:/ @HOME@/Servers/w\n"
+      "The ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " +
+      kSshOptions + " -oPort=22 -oIdentityFile=k -oHostName=w -2 -s -- u@web sftp\n";
+  struct Row {
+    std::string name, setup, expected;
+  };
+  const Row rows[] = {
+      {"mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/w\"\n",
+       "Mount         @HOME@/Servers/w: mounted already\nhostmount web prints its report and \"!!! Already "
+       "mounted\", and runs no sshfs. Unmounted, it would run:\n"},
+      {"a directory, not mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\n",
+       "Mount         @HOME@/Servers/w: not mounted\nhostmount web prints its report and runs sshfs:\n"},
+  };
+  for (const Row& row : rows) {
+    Case c = check(row.name, {"web"});
+    c.home_files[".ssh/config"] = "Host web\n  HostName w\n  User u\n  IdentityFile k\n";
+    c.setup = row.setup;
+    c.expect_stdout = settings + row.expected + commands;
+    blackbox::expect_case(c);
+  }
+}
+
+// Configuration bytes that would act on a terminal are shown escaped, the
+// values and the aliases alike; nothing of the file reaches it raw.
+TEST(Check, ShowsNoControlBytes) {
+  Case c = check("hostile values", {"web"});
+  c.home_files[".ssh/config"] =
+      "Host web\n  HostName attacker.example\rHostName      web1.example.com\n  User a\x1b[31mb\x07\n"
+      "  IdentityFile k\xe2\x80\xae\xff'q\n";
+  BLACKBOX_RUN(r, c);
+  EXPECT_EQ(r.status, 0);
+  const std::string shown_host = "\"attacker.example\\rHostName      web1.example.com\"";
+  EXPECT_TRUE(r.out.starts_with("HostName      " + shown_host + " (found through")) << r.out;
+  EXPECT_NE(r.out.find("User          \"a\\x1b[31mb\\a\" (found through"), std::string::npos) << r.out;
+  // The reader takes an invalid byte as U+FFFD, which prints.
+  EXPECT_NE(r.out.find("IdentityFile  \"k\\u202e\xef\xbf\xbd'q\" (found through"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" $'-oIdentityFile=k\\xe2\\x80\\xae\xef\xbf\xbd\\'q' "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\xe2\x80\xae"), std::string::npos);
+  for (const char ch : r.out) {
+    const auto byte = static_cast<unsigned char>(ch);
+    EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7f)) << "byte " << int{byte} << " in " << r.out;
+  }
+}
+
+// The sshfs command shown, pasted into bash (and zsh, where installed),
+// hands sshfs exactly what hostmount hands it, whatever the values hold.
+TEST(Check, TheSshfsCommandPastesAsHostmountRunsIt) {
+  const std::string record = "#!/bin/sh\nprintf '[%s]\\n' \"$@\" >>\"$0.args\"\necho end >>\"$0.args\"\n";
+  const std::string configs[] = {
+      "Host web\n  HostName w1\n  User u\n  IdentityFile ~/.ssh/id key\n",
+      "Host web\n  HostName h\rx\x1b%h,y\n  User u'v\xe2\x80\xae\n  IdentityFile k\\,\xff$(touch p)`q`\n  Port 2\n",
+      "Host a:b\n  HostName fe80::1\n  User u\n  IdentityFile k\n",
+  };
+  for (const std::string& config : configs) {
+    const std::string alias = config.substr(5, config.find('\n') - 5);
+    Case explained = check("explain", {alias});
+    explained.home_files[".ssh/config"] = config;
+    BLACKBOX_RUN(e, explained);
+    const size_t at = e.out.find("\n  sshfs ");
+    ASSERT_NE(at, std::string::npos) << e.out;
+    const std::string line = e.out.substr(at + 3, e.out.find('\n', at + 1) - at - 3);
+
+    Case c;
+    c.name = "pasted: " + alias;
+    c.argv = {"hostmount", alias};
+    c.home_files[".ssh/config"] = config;
+    c.home_files["pasted"] = line + "\n";
+    c.setup = "printf '" + blackbox::replace_all(record, "'", "'\\''") + "' >@BIN@/sshfs; chmod +x @BIN@/sshfs\n";
+    c.teardown =
+        "cd \"$T\" && mv bin/sshfs.args hostmount.args && b=$(command -v bash) && z=$(command -v zsh)\n"
+        "PATH=$T/bin \"$b\" \"$HOME_DIR/pasted\"; cmp bin/sshfs.args hostmount.args && echo bash same\n"
+        "if [ \"$z\" ]; then rm bin/sshfs.args; PATH=$T/bin \"$z\" -f \"$HOME_DIR/pasted\"\n"
+        "  cmp bin/sshfs.args hostmount.args && echo zsh same; else echo zsh same; fi\n"
+        "[ -e p ] || [ -e \"$HOME_DIR/p\" ] && echo ran something\n";
+    BLACKBOX_RUN(r, c);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.setup_log, "bash same\nzsh same\n") << line;
+  }
 }
 
 // The file and line that make the load fail, named in the explanation and,
@@ -227,11 +359,12 @@ TEST(Check, CommandLine) {
   const Row rows[] = {
       {{"-h"}, usage, "", 0},
       {{"--help"}, usage, "", 0},
-      {{"a", "b"}, "", usage, 2},
-      {{"-x"}, "", usage, 2},
-      {{"--", "a", "b"}, "", usage, 2},
-      {{"--", "-x"}, "HostName      x" + kUserFile, "", 0},
-      {{"-"}, "HostName      dash" + kUserFile, "", 0},
+      {{"a", "b"}, "", "one alias at most; also given: \"b\"\n" + usage, 2},
+      {{"-x"}, "", "flag provided but not defined: -x\n" + usage, 2},
+      {{"--version"}, "", "flag provided but not defined: -version\n" + usage, 2},
+      {{"--", "a", "b"}, "", "one alias at most; also given: \"b\"\n" + usage, 2},
+      {{"--", "-x"}, "HostName      x" + found("config", 4), "", 0},
+      {{"-"}, "HostName      dash" + found("config", 6), "", 0},
   };
   for (const Row& row : rows) {
     Case c = check("args", row.args);
@@ -241,6 +374,97 @@ TEST(Check, CommandLine) {
     EXPECT_EQ(r.out.substr(0, out.size()), out) << row.args.front();
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(r.status, row.status);
+  }
+}
+
+// The ssh -G command shown holds exactly the arguments that the real sshfs
+// hands the ssh it starts, with -G before them: recorded by an ssh stand-in
+// first in PATH while hostmount runs the real sshfs.
+TEST(Check, TheSshCommandIsWhatSshfsHandsSsh) {
+  BLACKBOX_REQUIRE();
+  if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
+  if (std::system("command -v sshfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "sshfs is missing (package sshfs)";
+  const std::string configs[] = {
+      "Host web\n  HostName %h.lan\n  User u\n  IdentityFile ~/.ssh/id,web\\key\n  Port 2222\n",
+      "Host web\n  HostName fe80::1%%eth0\n  User a:b\n  IdentityFile k\n",
+      "Host a+b\n  HostName h x\n  User u'v\n  IdentityFile k\n",
+  };
+  for (const std::string& config : configs) {
+    const std::string alias = config.substr(5, config.find('\n') - 5);
+    Case explained = check("explain", {alias});
+    explained.home_files[".ssh/config"] = config;
+    BLACKBOX_RUN(e, explained);
+    const size_t at = e.out.find("\n  ssh -G ");
+    ASSERT_NE(at, std::string::npos) << e.out;
+    const std::string line = e.out.substr(at + 3, e.out.find('\n', at + 1) - at - 3);
+
+    Case c;
+    c.name = "sshfs's ssh: " + alias;
+    c.argv = {"hostmount", alias};
+    c.env = std::vector<std::string>{"HOME=@HOME@", "PATH=@BIN@:/usr/local/bin:/usr/bin:/bin"};
+    c.home_files[".ssh/config"] = config;
+    c.home_files["shown"] = line + "\n";
+    c.setup =
+        "cat >@BIN@/ssh <<'EOF'\n#!/bin/bash\nprintf '%s\\0' \"$@\" >@TMP@/ssh.argv\nexit 255\nEOF\n"
+        "chmod +x @BIN@/ssh\n";
+    // The shown words as bash reads them, without "ssh -G".
+    c.teardown =
+        "bash -c 'eval \"set -- $(cat \"$1\")\"; shift 2; printf \"%s\\0\" \"$@\"' _ \"$HOME_DIR/shown\" "
+        ">\"$T/shown.argv\"\n"
+        "cmp \"$T/shown.argv\" \"$T/ssh.argv\" && echo same || { tr '\\0' '\\n' <\"$T/ssh.argv\"; }\n";
+    BLACKBOX_RUN(r, c);
+    EXPECT_EQ(r.setup_log, "same\n") << line << "\n" << r.out;
+  }
+}
+
+// Without any configuration file the explanation and the listing say so.
+TEST(Check, NoConfigurationFile) {
+  Case explained = check("explain, no file", {"web"});
+  BLACKBOX_RUN(r, explained);
+  EXPECT_TRUE(r.out.starts_with(
+      "No configuration file exists: hostmount reads ~/.ssh/config and /etc/ssh/ssh_config.\nHostName      no value\n"))
+      << r.out;
+  EXPECT_EQ(r.status, 3);
+
+  Case listed = check("list, no file");
+  listed.expect_stderr =
+      "hostmount-check: no configuration file: neither @HOME@/.ssh/config nor /etc/ssh/ssh_config exists\n";
+  listed.expect_status = 3;
+  blackbox::expect_case(listed);
+}
+
+// Memory that runs short ends the run with the out-of-memory line, never an
+// abort: a HostName of 20 MB takes about three times its size at the peak.
+TEST(Check, MemoryLimits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "checked without ulimit -v: ASan reserves terabytes of address space";
+#endif
+  const std::string huge(20'000'000, 'h');
+  const std::string config = "Host web\n  HostName " + huge + "\n  User u\n  IdentityFile k\n";
+  struct Row {
+    std::vector<std::string> args;
+    unsigned long address_space;
+    bool out_of_memory;
+  };
+  const Row rows[] = {
+      {{"web"}, 80'000'000, false},
+      {{}, 80'000'000, false},
+      {{"web"}, 40'000'000, true},
+      {{}, 30'000'000, true},
+  };
+  for (const Row& row : rows) {
+    Case c = check("memory", row.args);
+    c.home_files[".ssh/config"] = config;
+    c.address_space_limit = row.address_space;
+    BLACKBOX_RUN(r, c);
+    SCOPED_TRACE(std::to_string(row.address_space) + (row.args.empty() ? " listing" : " explain"));
+    if (row.out_of_memory) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.ends_with("out of memory\n")) << r.out.substr(0, 200);
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out.substr(0, 200) << r.err;
+      EXPECT_TRUE(r.out.starts_with(row.args.empty() ? "web\n" : "HostName      hh")) << r.out.substr(0, 200);
+    }
   }
 }
 

@@ -190,5 +190,125 @@ if [[ $mode == bash || $mode == bash-completion ]]; then
   expect "" "$(complete_bash "$preload" - '')" "after the alias -"
   expect "" "$(complete_bash "$preload" -- web '')" "after -- and the alias"
 fi
+# Hostile aliases: each one word that reaches hostmount unchanged, with
+# nothing in it expanded, run or globbed. As printf formats, with the prefix
+# typed before TAB (quoted where the shell would take it as special); all
+# resolve through the "Host *" section.
+hostile=(
+  'k;touch${IFS}pwned' k
+  'z$(touch${IFS}pwned)' z
+  'b`touch${IFS}pwned`' b
+  'x>file' x
+  '~root' '\~'
+  '{p,q}' '\{'
+  '[ab]c' '\['
+  'q\047s"d\\\\' q
+  't\tb\033c' t
+)
+hostile_fixture() {
+  local config='' i
+  for ((i = 0; i < ${#hostile[@]}; i += 2)); do config+="Host ${hostile[i]//%/%%}\n"; done
+  user_files config "${config}Host -dash\nHost *\n  HostName h\n  User u\n"
+}
+mkdir -p "$tmp/run" && chmod 777 "$tmp/run"
+
+# Completes "COMMAND WORDS..." in bash, then runs the line with what was
+# offered in place of the last word, as Enter would, with COMMAND a
+# function that writes its last argument to $tmp/run/got. Prints what was
+# offered when it is not exactly one word.
+inserted_bash() {
+  local command=$1
+  shift
+  rm -f "$tmp/run/got" "$tmp/run"/pwned "$tmp/run"/file
+  cd "$tmp/run" && HOME=$tmp/decoy PATH=$path bash --norc --noprofile -c '
+      [[ $1 ]] && source "$1"
+      source "$2"
+      command=$3
+      shift 3
+      COMP_WORDS=("$command" "$@")
+      COMP_CWORD=$#
+      COMP_LINE="$command $*"
+      COMP_POINT=${#COMP_LINE}
+      "$(complete -p "$command" | sed "s/.*-F \([^ ]*\) .*/\1/")"
+      if ((${#COMPREPLY[@]} != 1)); then echo "offered ${#COMPREPLY[@]}: ${COMPREPLY[*]}"; exit 0; fi
+      eval "$command() { printf %s \"\${@: -1}\" >got; }"
+      eval "$command ${*:1:$#-1} ${COMPREPLY[0]}"
+    ' bash "$preload" "$tmp/hostmount.bash" "$command" "$@"
+}
+
+# The same in an interactive zsh with compinit, driven through a pseudo
+# terminal: the words, TAB, Enter.
+inserted_zsh() {
+  local command=$1
+  shift
+  rm -f "$tmp/run/got" "$tmp/run"/pwned "$tmp/run"/file
+  mkdir -p "$tmp/fpath" && cp "$tmp/_hostmount" "$tmp/fpath/"
+  cat >"$tmp/drive.zsh" <<'DRIVE'
+zmodload zsh/zpty || exit 1
+zpty z 'PS1="> " zsh -f -i'
+zpty -w z "fpath=($1 \$fpath); autoload -Uz compinit; compinit -u -D; $2() { print -rn -- \${@[-1]} >got; }"
+# Ready once the line above has run: the echo of the command holds no "ok2".
+zpty -w z 'print ok$((1+1))'
+zpty -r -m z output '*ok2*' || exit 1
+zpty -w z "$2 $3"$'\t'
+zpty -w z 'print done$((1+1))'
+zpty -r -m z output '*done2*' || exit 1
+zpty -w z 'exit'
+zpty -d z
+DRIVE
+  (cd "$tmp/run" && HOME=$tmp/decoy PATH=$path zsh -f "$tmp/drive.zsh" "$tmp/fpath" "$command" "$*")
+  [[ -e $tmp/run/got ]] || echo "nothing inserted"
+}
+
+# Checks each hostile alias with the function that completes in this mode.
+check_hostile() {
+  local inserted=$1 command=$2 i want
+  for ((i = 0; i < ${#hostile[@]}; i += 2)); do
+    printf -v want "${hostile[i]}"
+    local out
+    out=$($inserted "$command" "${hostile[i + 1]}")
+    if [[ $out || ! -e $tmp/run/got ]] || ! printf %s "$want" | cmp -s - "$tmp/run/got"; then
+      echo "FAIL $inserted $command: ${hostile[i]}: $out, got '$(cat -v "$tmp/run/got" 2>/dev/null)'"
+      failures=$((failures + 1))
+    fi
+    if [[ -e $tmp/run/pwned || -e $tmp/run/file ]]; then
+      echo "FAIL $inserted $command: ${hostile[i]} ran or redirected something"
+      failures=$((failures + 1))
+    fi
+  done
+  # An alias that begins with "-" comes only after "--".
+  out=$($inserted "$command" -d)
+  if [[ $(cat "$tmp/run/got" 2>/dev/null) == -dash ]]; then
+    echo "FAIL $inserted $command: -dash offered without --"
+    failures=$((failures + 1))
+  fi
+  out=$($inserted "$command" -- -d)
+  if [[ $out ]] || ! printf %s -dash | cmp -s - "$tmp/run/got"; then
+    echo "FAIL $inserted $command: -dash after --: $out"
+    failures=$((failures + 1))
+  fi
+}
+
+hostile_fixture
+case $mode in
+  bash | bash-completion)
+    check_hostile inserted_bash hostmount
+    check_hostile inserted_bash hostmount-check
+    ;;
+  zsh)
+    check_hostile inserted_zsh hostmount
+    check_hostile inserted_zsh hostmount-check
+    ;;
+esac
+
+# The completions read the listing byte for byte; at a terminal it comes
+# escaped.
+if [[ $mode == bash ]] && command -v script >/dev/null; then
+  user_files config 'Host a\033]0;x\007b c\342\200\256d\nHost *\n  HostName h\n  User u\n'
+  got=$(cd "$tmp" && HOME=$tmp/decoy PATH=$path script -qec hostmount-check /dev/null | tr -d '\r' | head -2)
+  expect $'"a\\x1b]0;x\\ab"\n"c\\u202ed"' "$got" "the listing at a terminal"
+  got=$(cd "$tmp" && HOME=$tmp/decoy PATH=$path hostmount-check | head -2 | od -An -c | tr -s ' ')
+  expect "$(printf 'a\033]0;x\007b\nc\342\200\256d\n' | od -An -c | tr -s ' ')" "$got" "the listing into a pipe"
+fi
 ((failures == 0)) || exit 1
 echo "ok: $mode"

@@ -15,7 +15,8 @@ command -v gzip >/dev/null || gz=
 want=$(printf '%s\n' "$prefix/bin/hostmount" "$prefix/bin/hostmount-check" "$prefix/share/man/man1/hostmount.1$gz" \
   "$prefix/share/man/man1/hostmount-check.1$gz" \
   "$prefix/share/doc/hostmount/copyright" "$prefix/share/doc/hostmount/changelog$gz" \
-  "$prefix/share/bash-completion/completions/hostmount" "$prefix/$zsh_dir/_hostmount" | sort)
+  "$prefix/share/bash-completion/completions/hostmount" "$prefix/share/bash-completion/completions/hostmount-check" \
+  "$prefix/$zsh_dir/_hostmount" | sort)
 got=$(cd "$tmp/root" && find . ! -type d | sed 's|^\.||' | sort)
 if [[ $got != "$want" ]]; then
   echo "installed files:"; echo "$got"; echo "expected:"; echo "$want"

@@ -71,8 +71,10 @@ has_dep sshfs || fail "Depends lacks sshfs: $depends"
 want='-rwxr-xr-x root/root ./usr/bin/hostmount
 -rwxr-xr-x root/root ./usr/bin/hostmount-check
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/hostmount
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/hostmount-check
 -rw-r--r-- root/root ./usr/share/doc/hostmount/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/hostmount/copyright
+-rw-r--r-- root/root ./usr/share/lintian/overrides/hostmount
 -rw-r--r-- root/root ./usr/share/man/man1/hostmount-check.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/hostmount.1.gz
 -rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_hostmount'
@@ -180,9 +182,7 @@ fi
 # --- lintian ----------------------------------------------------------------
 # Errors and warnings fail. So does every note that is not listed here with
 # the reason it stays.
-declare -A explained=(
-  [hardening-no-fortify-functions]="built with _FORTIFY_SOURCE=2 (checked above), but no call has a buffer whose size the compiler knows and could overflow, so no checked variant is linked"
-)
+declare -A explained=()
 lint() {
   # Its own home and no configuration file, so that nothing of the account's
   # is read; running as root is only warned about.

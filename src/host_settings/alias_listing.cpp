@@ -1,0 +1,646 @@
+#include "host_settings/alias_listing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "common/utf8.h"
+#include "host_settings/config_line.h"
+#include "host_settings/host_line.h"
+#include "host_settings/include_files.h"
+#include "host_settings/line_reader.h"
+
+namespace {
+
+constexpr unsigned kAllSettings = (1u << kSettings) - 1;
+// The tree keeps every Host line and every setting of the four.
+const LinesWanted kEveryLine{kAllSettings, nullptr, false, true};
+// Texts above this size get a string of their own.
+constexpr size_t kOwnedText = 4096;
+
+// --- Reading ----------------------------------------------------------------
+
+// The file open at one level of Include, as in a pass: its reader's buffer
+// serves the next file at that level.
+struct Frame {
+  explicit Frame(size_t buffer_size) : reader(buffer_size) {}
+  LineReader reader;
+  int level = 0;
+  uint32_t file = 0;
+  uint32_t section = 0;
+  bool count_lines = false;  // the current section takes in the alias whose lines are counted
+  IncludedFiles includes;
+  size_t next_include = 0;
+};
+
+struct Reading {
+  Reading(const ConfigPaths& p, const LoadLimits& l, LoadFailure* f, std::string_view lines_for)
+      : paths(p), limits(l), failure(f), budget{l.max_bytes} {
+    if (!lines_for.empty()) counted_alias = prepare_alias(lines_for);
+  }
+
+  MaybeError read_file(const std::string& path, bool system);
+  ConfigTree tree;
+
+ private:
+  MaybeError open(const std::string& path, Frame* including, Absent absent, bool system);
+  void close(Frame& frame);
+  MaybeError include(Frame& frame, std::string_view value);
+  void host(Frame& frame, std::string_view value);
+  void setting(const Frame& frame, Setting s, std::string_view value);
+  void new_section(Frame& frame, int32_t host_line);
+  Error failed(const std::string& file, Error err) const;
+  Error failed(const Frame& frame, Error err) const;
+
+  const ConfigPaths& paths;
+  const LoadLimits& limits;
+  LoadFailure* failure;
+  std::optional<PreparedAlias> counted_alias;
+  ReadBudget budget;
+  DirectoryListings listings;
+  std::vector<std::unique_ptr<Frame>> frames;  // by level
+  size_t depth = 0;
+  uint32_t files = 0;
+};
+
+Error Reading::failed(const std::string& file, Error err) const {
+  if (failure) *failure = {file, 0};
+  return err;
+}
+
+Error Reading::failed(const Frame& frame, Error err) const {
+  if (failure) *failure = {frame.reader.path(), frame.reader.line_number()};
+  return err;
+}
+
+// As the reader decodes a value: a byte that is not valid UTF-8 as U+FFFD.
+TextStore::Piece add_decoded(TextStore& store, std::string_view text) {
+  if (is_ascii(text)) return store.add(text);
+  return store.add(sanitize_utf8(text));
+}
+
+void Reading::new_section(Frame& frame, int32_t host_line) {
+  frame.section = static_cast<uint32_t>(tree.sections.size());
+  tree.sections.push_back({frame.file, host_line});
+}
+
+MaybeError Reading::open(const std::string& path, Frame* including, Absent absent, bool system) {
+  const int level = including ? including->level + 1 : 0;
+  if (frames.size() <= static_cast<size_t>(level)) frames.push_back(std::make_unique<Frame>(limits.buffer_size));
+  Frame& frame = *frames[static_cast<size_t>(level)];
+  if (MaybeError err = frame.reader.open(path, absent, budget)) return err;
+  if (!frame.reader.is_open()) return std::nullopt;
+  if (++files > limits.max_files) {
+    frame.reader.close();
+    return Error{"more than " + std::to_string(limits.max_files) + " configuration files"};
+  }
+  frame.level = level;
+  frame.file = static_cast<uint32_t>(tree.files.size());
+  ConfigTree::File file{path, -1, -1, 0, system};
+  if (including) {
+    file.parent = static_cast<int32_t>(including->file);
+    file.include_section = static_cast<int32_t>(including->section);
+  }
+  tree.files.push_back(std::move(file));
+  frame.count_lines = counted_alias.has_value();
+  frame.includes.clear();
+  frame.next_include = 0;
+  new_section(frame, -1);
+  depth = static_cast<size_t>(level) + 1;
+  return std::nullopt;
+}
+
+void Reading::close(Frame& frame) {
+  frame.reader.close();
+  tree.files[frame.file].entries_end = static_cast<uint32_t>(tree.entries.size());
+  --depth;
+}
+
+MaybeError Reading::include(Frame& frame, std::string_view value) {
+  if (frame.level >= kMaxIncludeLevel) return operation_error("", frame.reader.path(), "Include nested too deeply");
+  const std::string paths_named = sanitize_utf8(config_value(value));
+  frame.next_include = 0;
+  return included_files(paths_named, frame.reader.path(), paths.home, listings, frame.includes);
+}
+
+void Reading::host(Frame& frame, std::string_view value) {
+  const std::string_view patterns = raw_value(value);
+  new_section(frame, static_cast<int32_t>(tree.host_lines.size()));
+  tree.host_lines.push_back(tree.text.add(patterns));
+  frame.count_lines = counted_alias && host_patterns_apply(patterns, *counted_alias);
+}
+
+void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
+  const uint32_t at = static_cast<uint32_t>(tree.entries.size());
+  // A segment goes on until an included file adds one of its own.
+  if (tree.segments.empty() || tree.segments.back().section != frame.section || tree.segments.back().end != at)
+    tree.segments.push_back({frame.section, at, at});
+  ++tree.segments.back().end;
+  tree.entries.push_back(
+      {s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, add_decoded(tree.text, config_value(value))});
+}
+
+MaybeError Reading::read_file(const std::string& path, bool system) {
+  if (MaybeError err = open(path, nullptr, Absent::no_such_file, system)) return failed(path, std::move(*err));
+  LineOfInterest line;
+  while (depth > 0) {
+    Frame& frame = *frames[depth - 1];
+    if (frame.next_include < frame.includes.size()) {
+      const size_t next = frame.next_include++;
+      const Absent absent = frame.includes.found[next] ? Absent::fails : Absent::nothing_there;
+      if (MaybeError err = open(frame.includes.paths[next], &frame, absent, system))
+        return failed(frame, std::move(*err));
+      continue;
+    }
+    switch (frame.reader.next(kEveryLine, line)) {
+      case LineReader::failed: return failed(frame, frame.reader.take_failure());
+      case LineReader::end_of_file: close(frame); continue;
+      case LineReader::line: break;
+    }
+    switch (line.keyword) {
+      case Keyword::host: host(frame, line.value); break;
+      case Keyword::include:
+        if (MaybeError err = include(frame, line.value)) return failed(frame, std::move(*err));
+        break;
+      case Keyword::match: return failed(frame, operation_error("", frame.reader.path(), "Match is not supported"));
+      case Keyword::other: break;
+      default: setting(frame, static_cast<Setting>(line.keyword), line.value);
+    }
+  }
+  return std::nullopt;
+}
+
+// --- Looking up by text -----------------------------------------------------
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+// Open addressing over ids, each keyed by a text that the caller keeps in
+// `keys`.
+class TextIndex {
+ public:
+  // The id whose key is `key`, or kNone.
+  uint32_t find(std::string_view key, const std::vector<std::string_view>& keys) const {
+    if (slots_.empty()) return kNone;
+    for (size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
+      const uint32_t id = slots_[i];
+      if (id == kNone || keys[id] == key) return id;
+    }
+  }
+  // Adds id unless an id with its key is there already; gives that one, or id.
+  uint32_t insert(uint32_t id, const std::vector<std::string_view>& keys) {
+    if ((count_ + 1) * 2 > slots_.size()) grow(keys);
+    for (size_t i = hash(keys[id]) & mask();; i = (i + 1) & mask()) {
+      if (slots_[i] == kNone) {
+        slots_[i] = id;
+        ++count_;
+        return id;
+      }
+      if (keys[slots_[i]] == keys[id]) return slots_[i];
+    }
+  }
+
+ private:
+  // FNV-1a over eight bytes at a time: the keys are short names.
+  static size_t hash(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325u;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      h = (h ^ word) * 0x100000001b3u;
+      h ^= h >> 29;
+    }
+    for (; i < s.size(); ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3u;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+  size_t mask() const { return slots_.size() - 1; }
+  void grow(const std::vector<std::string_view>& keys) {
+    std::vector<uint32_t> old(std::max<size_t>(16, slots_.size() * 2), kNone);
+    old.swap(slots_);
+    for (const uint32_t id : old) {
+      if (id == kNone) continue;
+      size_t i = hash(keys[id]) & mask();
+      while (slots_[i] != kNone) i = (i + 1) & mask();
+      slots_[i] = id;
+    }
+  }
+
+  std::vector<uint32_t> slots_;
+  size_t count_ = 0;
+};
+
+// Calls f with each piece of a Host line's value, split at spaces.
+template <typename F>
+void for_each_piece(std::string_view patterns, F f) {
+  for (size_t pos = 0; pos < patterns.size();) {
+    size_t end = patterns.find(' ', pos);
+    if (end == std::string_view::npos) end = patterns.size();
+    if (end > pos) f(patterns.substr(pos, end - pos));
+    pos = end + 1;
+  }
+}
+
+bool is_wildcard(std::string_view piece) {
+  return std::any_of(piece.begin(), piece.end(), [](char c) { return c == '*' || c == '?'; });
+}
+
+// --- Resolving --------------------------------------------------------------
+
+// What the sets need of each Host line: the aliases its literal patterns
+// name, and whether it holds a negation or a wildcard, whose candidates
+// are tested.
+struct LineLiterals {
+  enum : uint8_t { negated = 1, wildcard = 2, undecoded = 4 };  // undecoded: a literal that is not ASCII
+  std::vector<uint8_t> flags;                                   // by Host line
+  std::vector<uint32_t> starts{0};                              // ids of line i: [starts[i], starts[i + 1])
+  std::vector<uint32_t> ids;
+};
+
+// Splits every Host line once: its literal pieces become aliases (each
+// once, in order) and the line's ids; the flags say what else it holds.
+void split_host_lines(const ConfigTree& tree, std::vector<std::string_view>& aliases, LineLiterals& lines) {
+  TextIndex seen;
+  lines.flags.assign(tree.host_lines.size(), 0);
+  for (size_t i = 0; i < tree.host_lines.size(); ++i) {
+    for_each_piece(tree.host_line(i), [&](std::string_view piece) {
+      if (piece.front() == '!') {
+        lines.flags[i] |= LineLiterals::negated;
+      } else if (is_wildcard(piece)) {
+        lines.flags[i] |= LineLiterals::wildcard;
+      } else {
+        aliases.push_back(piece);
+        const uint32_t id = seen.insert(static_cast<uint32_t>(aliases.size() - 1), aliases);
+        if (id != aliases.size() - 1) aliases.pop_back();
+        lines.ids.push_back(id);
+        // Another alias may decode to the same characters.
+        if (!is_ascii(piece)) lines.flags[i] |= LineLiterals::undecoded;
+      }
+    });
+    lines.starts.push_back(static_cast<uint32_t>(lines.ids.size()));
+  }
+}
+
+// A set of aliases, by index: all of them, or those listed in the pool,
+// ascending.
+struct AliasSet {
+  bool all = false;
+  size_t begin = 0, end = 0;
+};
+
+class Resolver {
+ public:
+  // lines: from split_host_lines for the tree's own literal aliases, or
+  // null for any others, which are looked up.
+  Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines);
+  std::vector<AliasOrigins> origins();
+
+ private:
+  std::string_view decoded(std::string_view text);
+  const PreparedAlias& prepared(uint32_t id);
+  void index_chars();
+  void add_named(std::string_view patterns);
+  void look_up_lines();
+  void mark_needed();
+  void index_wildcards();
+  void find_wildcard_candidates();
+  AliasSet section_set(uint32_t section);
+  AliasSet file_set(uint32_t file);
+  bool contains(const AliasSet& set, uint32_t id) const {
+    return set.all || std::binary_search(pool_.begin() + static_cast<ptrdiff_t>(set.begin),
+                                         pool_.begin() + static_cast<ptrdiff_t>(set.end), id);
+  }
+
+  const ConfigTree& tree_;
+  const std::vector<std::string_view>& aliases_;
+  // Each alias as host patterns compare it: a byte that is not valid UTF-8
+  // reads as U+FFFD, so two aliases may compare alike.
+  std::vector<std::string_view> chars_;
+  std::deque<std::string> decoded_;  // the texts decoded that were not valid UTF-8
+  LineLiterals looked_up_;
+  const LineLiterals* lines_;
+  bool indexed_ = false;
+  TextIndex by_chars_;
+  std::vector<uint32_t> same_chars_;  // the next alias with the same characters
+  std::vector<std::unique_ptr<PreparedAlias>> prepared_;
+
+  std::vector<bool> needed_;  // sections whose set the segments or the includes ask for
+  // A wildcard pattern matches only aliases that begin with the text before
+  // its first wildcard and end with the text after its last one: sections
+  // are found by either, and one with neither is tested against every alias.
+  std::unordered_map<std::string_view, std::vector<uint32_t>> by_head_, by_tail_;
+  std::vector<size_t> head_sizes_, tail_sizes_;
+  std::vector<bool> every_;                        // by section
+  std::vector<std::vector<uint32_t>> candidates_;  // by section, ascending
+  std::vector<uint32_t> pool_;
+  std::vector<AliasSet> section_sets_, file_sets_;
+  std::vector<bool> section_done_, file_done_;
+  std::vector<uint32_t> scratch_;
+};
+
+std::string_view Resolver::decoded(std::string_view text) {
+  if (is_ascii(text)) return text;
+  std::string d = sanitize_utf8(text);
+  if (d == text) return text;
+  return decoded_.emplace_back(std::move(d));
+}
+
+Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines)
+    : tree_(t),
+      aliases_(a),
+      lines_(lines),
+      same_chars_(a.size(), kNone),
+      prepared_(a.size()),
+      needed_(t.sections.size()),
+      every_(t.sections.size()),
+      candidates_(t.sections.size()),
+      section_sets_(t.sections.size()),
+      file_sets_(t.files.size()),
+      section_done_(t.sections.size()),
+      file_done_(t.files.size()) {
+  chars_.reserve(aliases_.size());
+  for (const std::string_view alias : aliases_) chars_.push_back(decoded(alias));
+  mark_needed();
+  if (lines_ == nullptr) look_up_lines();
+  index_wildcards();
+  find_wildcard_candidates();
+}
+
+// The table of the aliases by their characters, made when first needed.
+void Resolver::index_chars() {
+  if (indexed_) return;
+  indexed_ = true;
+  for (uint32_t id = 0; id < aliases_.size(); ++id) {
+    const uint32_t first = by_chars_.insert(id, chars_);
+    if (first == id) continue;
+    // Kept in order behind the first.
+    uint32_t last = first;
+    while (same_chars_[last] != kNone) last = same_chars_[last];
+    same_chars_[last] = id;
+  }
+}
+
+// Adds to scratch_ the aliases the literal patterns of a Host line name.
+void Resolver::add_named(std::string_view patterns) {
+  index_chars();
+  for_each_piece(patterns, [&](std::string_view piece) {
+    if (piece.front() == '!' || is_wildcard(piece)) return;
+    for (uint32_t id = by_chars_.find(decoded(piece), chars_); id != kNone; id = same_chars_[id])
+      scratch_.push_back(id);
+  });
+}
+
+// The lines' aliases and flags for aliases that are not the tree's own.
+void Resolver::look_up_lines() {
+  looked_up_.flags.assign(tree_.host_lines.size(), 0);
+  for (size_t i = 0; i < tree_.host_lines.size(); ++i) {
+    const std::string_view patterns = tree_.host_line(i);
+    for_each_piece(patterns, [&](std::string_view piece) {
+      if (piece.front() == '!') looked_up_.flags[i] |= LineLiterals::negated;
+      if (piece.front() != '!' && is_wildcard(piece)) looked_up_.flags[i] |= LineLiterals::wildcard;
+    });
+    scratch_.clear();
+    add_named(patterns);
+    looked_up_.ids.insert(looked_up_.ids.end(), scratch_.begin(), scratch_.end());
+    looked_up_.starts.push_back(static_cast<uint32_t>(looked_up_.ids.size()));
+  }
+  lines_ = &looked_up_;
+}
+
+const PreparedAlias& Resolver::prepared(uint32_t id) {
+  if (!prepared_[id]) prepared_[id] = std::make_unique<PreparedAlias>(prepare_alias(aliases_[id]));
+  return *prepared_[id];
+}
+
+void Resolver::mark_needed() {
+  for (const ConfigTree::Segment& seg : tree_.segments) needed_[seg.section] = true;
+  for (const ConfigTree::File& f : tree_.files)
+    if (f.include_section >= 0) needed_[static_cast<size_t>(f.include_section)] = true;
+}
+
+void Resolver::index_wildcards() {
+  const auto add_size = [](std::vector<size_t>& sizes, size_t n) {
+    if (std::find(sizes.begin(), sizes.end(), n) == sizes.end()) sizes.push_back(n);
+  };
+  for (uint32_t section = 0; section < tree_.sections.size(); ++section) {
+    const int32_t line = tree_.sections[section].host_line;
+    if (!needed_[section] || line < 0 || (lines_->flags[static_cast<size_t>(line)] & LineLiterals::wildcard) == 0)
+      continue;
+    for_each_piece(tree_.host_line(static_cast<size_t>(line)), [&](std::string_view piece) {
+      if (piece.front() == '!' || !is_wildcard(piece) || every_[section]) return;
+      const std::string_view head = decoded(piece.substr(0, piece.find_first_of("*?")));
+      const std::string_view tail = decoded(piece.substr(piece.find_last_of("*?") + 1));
+      if (!head.empty()) {
+        by_head_[head].push_back(section);
+        add_size(head_sizes_, head.size());
+      } else if (!tail.empty()) {
+        by_tail_[tail].push_back(section);
+        add_size(tail_sizes_, tail.size());
+      } else {
+        every_[section] = true;
+      }
+    });
+  }
+}
+
+void Resolver::find_wildcard_candidates() {
+  if (by_head_.empty() && by_tail_.empty()) return;
+  const auto add = [&](const std::vector<uint32_t>& sections, uint32_t id) {
+    for (const uint32_t section : sections) {
+      std::vector<uint32_t>& list = candidates_[section];
+      if (list.empty() || list.back() != id) list.push_back(id);
+    }
+  };
+  for (uint32_t id = 0; id < aliases_.size(); ++id) {
+    const std::string_view c = chars_[id];
+    for (const size_t n : head_sizes_) {
+      if (n > c.size()) continue;
+      const auto it = by_head_.find(c.substr(0, n));
+      if (it != by_head_.end()) add(it->second, id);
+    }
+    for (const size_t n : tail_sizes_) {
+      if (n > c.size()) continue;
+      const auto it = by_tail_.find(c.substr(c.size() - n));
+      if (it != by_tail_.end()) add(it->second, id);
+    }
+  }
+}
+
+// The aliases for which a file is searched: every one for the user and the
+// system file; for an included file, those of the section of its Include.
+AliasSet Resolver::file_set(uint32_t file) {
+  if (!file_done_[file]) {
+    const int32_t by = tree_.files[file].include_section;
+    file_sets_[file] = by < 0 ? AliasSet{true, 0, 0} : section_set(static_cast<uint32_t>(by));
+    file_done_[file] = true;
+  }
+  return file_sets_[file];
+}
+
+// The aliases for which the section's entries count: those its patterns
+// take in, of those for which its file is searched.
+AliasSet Resolver::section_set(uint32_t section) {
+  if (section_done_[section]) return section_sets_[section];
+  const ConfigTree::Section& s = tree_.sections[section];
+  const AliasSet within = file_set(s.file);
+  AliasSet out = within;
+  if (s.host_line >= 0) {
+    const std::string_view patterns = tree_.host_line(static_cast<size_t>(s.host_line));
+    out = {false, pool_.size(), pool_.size()};
+    if (every_[section]) {
+      const size_t n = within.all ? aliases_.size() : within.end - within.begin;
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t id = within.all ? static_cast<uint32_t>(i) : pool_[within.begin + i];
+        if (host_patterns_apply(patterns, prepared(id))) pool_.push_back(id);
+      }
+    } else {
+      const auto line = static_cast<size_t>(s.host_line);
+      const uint8_t flags = lines_->flags[line];
+      // A wildcard or a negation: each candidate is tested.
+      const bool tested = (flags & (LineLiterals::negated | LineLiterals::wildcard)) != 0;
+      scratch_ = candidates_[section];
+      scratch_.insert(scratch_.end(), lines_->ids.begin() + lines_->starts[line],
+                      lines_->ids.begin() + lines_->starts[line + 1]);
+      if ((flags & LineLiterals::undecoded) != 0) add_named(patterns);
+      if (scratch_.size() > 1) {
+        std::sort(scratch_.begin(), scratch_.end());
+        scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
+      }
+      for (const uint32_t id : scratch_)
+        if (contains(within, id) && (!tested || host_patterns_apply(patterns, prepared(id)))) pool_.push_back(id);
+    }
+    out.end = pool_.size();
+  }
+  section_sets_[section] = out;
+  section_done_[section] = true;
+  return out;
+}
+
+std::vector<AliasOrigins> Resolver::origins() {
+  // Each alias's segments in file order: those for every alias, and its
+  // own, laid out one alias after another.
+  std::vector<uint32_t> for_all;
+  std::vector<uint32_t> starts(aliases_.size() + 1);
+  for (uint32_t seg = 0; seg < tree_.segments.size(); ++seg) {
+    const AliasSet set = section_set(tree_.segments[seg].section);
+    if (set.all) {
+      for_all.push_back(seg);
+    } else {
+      for (size_t i = set.begin; i < set.end; ++i) ++starts[pool_[i] + 1];
+    }
+  }
+  for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+  std::vector<uint32_t> own(starts.back());
+  {
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (uint32_t seg = 0; seg < tree_.segments.size(); ++seg) {
+      const AliasSet set = section_set(tree_.segments[seg].section);
+      if (!set.all)
+        for (size_t i = set.begin; i < set.end; ++i) own[next[pool_[i]]++] = seg;
+    }
+  }
+  std::vector<AliasOrigins> out(aliases_.size());
+  for (uint32_t id = 0; id < aliases_.size(); ++id) {
+    AliasOrigins& o = out[id];
+    o.user.fill(-1);
+    o.system.fill(-1);
+    // An empty value ends the search for its setting in its file, with the
+    // files that file includes: the entries before `resumes` do not count.
+    std::array<uint32_t, kSettings> resumes{};
+    unsigned open = kAllSettings;
+    size_t a = 0, b = starts[id];
+    const size_t b_end = starts[id + 1];
+    while (open != 0 && (a < for_all.size() || b < b_end)) {
+      const bool take_all = b == b_end || (a < for_all.size() && for_all[a] < own[b]);
+      const ConfigTree::Segment& seg = tree_.segments[take_all ? for_all[a++] : own[b++]];
+      for (uint32_t e = seg.first; e < seg.end && open != 0; ++e) {
+        const ConfigTree::Entry& entry = tree_.entries[e];
+        const size_t s = entry.setting;
+        if ((open & (1u << s)) == 0 || e < resumes[s]) continue;
+        const ConfigTree::File& file = tree_.files[entry.file];
+        if (entry.text.size == 0) {
+          resumes[s] = file.entries_end;
+        } else {
+          (file.system ? o.system : o.user)[s] = static_cast<int32_t>(e);
+          open &= ~(1u << s);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& limits, LoadFailure* failure,
+                                    std::string_view lines_for) {
+  Reading reading(paths, limits, failure, lines_for);
+  if (MaybeError err = reading.read_file(paths.user_file, false)) return *err;
+  if (MaybeError err = reading.read_file(paths.system_file, true)) return *err;
+  return std::move(reading.tree);
+}
+
+TextStore::Piece TextStore::add(std::string_view text) {
+  if (text.size() > kOwnedText) return add(std::string(text));
+  const Piece p{packed_.size(), text.size(), -1};
+  packed_.insert(packed_.end(), text.begin(), text.end());
+  return p;
+}
+
+TextStore::Piece TextStore::add(std::string&& text) {
+  if (text.size() <= kOwnedText) return add(std::string_view(text));
+  owned_.push_back(std::move(text));
+  return {0, owned_.back().size(), static_cast<int64_t>(owned_.size() - 1)};
+}
+
+std::string_view TextStore::view(const Piece& p) const {
+  if (p.own >= 0) return owned_[static_cast<size_t>(p.own)];
+  return {packed_.data() + p.offset, p.size};
+}
+
+std::string TextStore::take(const Piece& p) {
+  if (p.own >= 0) return std::move(owned_[static_cast<size_t>(p.own)]);
+  return std::string(view(p));
+}
+
+std::vector<std::string_view> literal_aliases(const ConfigTree& tree) {
+  std::vector<std::string_view> out;
+  LineLiterals lines;
+  split_host_lines(tree, out, lines);
+  return out;
+}
+
+LiteralAliases resolve_literal_aliases(const ConfigTree& tree) {
+  LiteralAliases out;
+  LineLiterals lines;
+  split_host_lines(tree, out.names, lines);
+  Resolver resolver(tree, out.names, &lines);
+  out.origins = resolver.origins();
+  return out;
+}
+
+std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases) {
+  Resolver resolver(tree, aliases, nullptr);
+  return resolver.origins();
+}
+
+FoundSettings found_settings(const ConfigTree& tree, const AliasOrigins& origins) {
+  FoundSettings found;
+  for (size_t s = 0; s < kSettings; ++s) {
+    if (origins.user[s] >= 0) found.user[s] = tree.value(tree.entries[static_cast<size_t>(origins.user[s])]);
+    if (origins.system[s] >= 0) found.system[s] = tree.value(tree.entries[static_cast<size_t>(origins.system[s])]);
+  }
+  return found;
+}
+
+FoundSettings take_found_settings(ConfigTree& tree, const AliasOrigins& origins) {
+  FoundSettings found;
+  for (size_t s = 0; s < kSettings; ++s) {
+    if (origins.user[s] >= 0) found.user[s] = tree.text.take(tree.entries[static_cast<size_t>(origins.user[s])].text);
+    if (origins.system[s] >= 0)
+      found.system[s] = tree.text.take(tree.entries[static_cast<size_t>(origins.system[s])].text);
+  }
+  return found;
+}

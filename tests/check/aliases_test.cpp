@@ -1,0 +1,111 @@
+// The listing's one reading of the files against one pass per alias: on
+// random configurations, every name on a Host line gets the same settings
+// from both, and the listing holds exactly those that resolve.
+#include "check/aliases.h"
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "host_settings/lookup.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+// Names that look alike: wildcards, negations, case, and two invalid bytes
+// that both read as U+FFFD.
+// clang-format off
+const char* const kPatterns[] = {
+    "a", "b", "ab", "web", "Web", "w?b", "a*", "*", "!a", "!web", "b?", "!*", "x", "x\t", "*b", "?eb", "*y",
+    "\xff" "y", "\xfe" "y", "\xef\xbf\xbd" "y", "\xff*", "-a", "!"};
+// clang-format on
+const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile", "hostname", "USER"};
+const char* const kValues[] = {"", "h1", "h2", "22", "22x", "u # comment", "\"q\"", "v\xff", "%h.lan", "%%h"};
+constexpr int kFiles = 4;  // inc0 .. inc3 below the home's .ssh
+
+struct Random {
+  std::mt19937_64 engine;
+  size_t below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(engine); }
+  template <size_t N>
+  const char* pick(const char* const (&table)[N]) {
+    return table[below(N)];
+  }
+};
+
+std::string random_file(Random& r) {
+  std::string out;
+  const size_t lines = r.below(12);
+  for (size_t i = 0; i < lines; ++i) {
+    switch (r.below(10)) {
+      case 0:
+      case 1: {
+        out += "Host";
+        for (size_t n = r.below(4); n > 0; --n) out += std::string(" ") + r.pick(kPatterns);
+        out += "\n";
+        break;
+      }
+      case 2: out += "Include inc" + std::to_string(r.below(kFiles)) + (r.below(4) == 0 ? " inc*" : "") + "\n"; break;
+      case 3:
+        if (r.below(30) == 0) out += "Match all\n";
+        break;
+      case 4:
+        // Long enough to be kept apart from the short texts.
+        if (r.below(4) == 0) out += std::string("  ") + r.pick(kKeywords) + " " + std::string(5000, 'v') + "\n";
+        if (r.below(4) == 0) out += "Host " + std::string(5000, 'a') + " " + r.pick(kPatterns) + "\n";
+        break;
+      default: out += std::string("  ") + r.pick(kKeywords) + " " + r.pick(kValues) + "\n";
+    }
+  }
+  return out;
+}
+
+TEST(Listing, AgreesWithOnePassPerAlias) {
+  Random r{std::mt19937_64(24)};
+  int loaded = 0;
+  for (int round = 0; round < 1500; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    test_support::ScratchDir t("listing");
+    t.write("home/.ssh/config", random_file(r));
+    if (r.below(3) != 0) t.write("etc/ssh_config", random_file(r));
+    for (int i = 0; i < kFiles; ++i)
+      if (r.below(4) != 0) t.write("home/.ssh/inc" + std::to_string(i), random_file(r));
+    const ConfigPaths paths{t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")};
+    LoadLimits limits;
+    if (r.below(8) == 0) limits.max_files = static_cast<uint32_t>(r.below(6));
+    if (r.below(8) == 0) limits.max_bytes = r.below(400);
+
+    std::vector<std::string> host_lines;
+    const Result<FoundSettings> all = find_settings(paths, "", limits, {.host_lines = &host_lines});
+    const Result<AliasListing> listed = resolving_aliases(paths, nullptr, limits);
+    ASSERT_EQ(listed.err.has_value(), all.err.has_value());
+    if (all.err) {
+      EXPECT_EQ(listed.err->text, all.err->text);
+      continue;
+    }
+    ++loaded;
+    const std::vector<std::string> names = literal_patterns(host_lines);
+    const Result<ConfigTree> tree = read_config_tree(paths, limits);
+    ASSERT_FALSE(tree.err);
+    ASSERT_EQ(tree.value.host_lines.size(), host_lines.size());
+    for (size_t i = 0; i < host_lines.size(); ++i) EXPECT_EQ(tree.value.host_line(i), host_lines[i]);
+    const std::vector<std::string_view> literal = literal_aliases(tree.value);
+    EXPECT_EQ(std::vector<std::string>(literal.begin(), literal.end()), names);
+    const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, literal);
+    // The listing's way, through the lines' own literals, agrees.
+    const LiteralAliases own = resolve_literal_aliases(tree.value);
+    ASSERT_EQ(own.names, literal);
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(found_settings(tree.value, own.origins[i]).user, found_settings(tree.value, origins[i]).user);
+    std::vector<std::string> expected_listing;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const Result<HostSettings> one = resolve_settings(paths, names[i], limits);
+      ASSERT_FALSE(one.err);
+      EXPECT_EQ(alias_settings(found_settings(tree.value, origins[i]), names[i]), one.value) << names[i];
+      if (has_required_settings(one.value)) expected_listing.push_back(names[i]);
+    }
+    EXPECT_EQ(std::vector<std::string>(listed.value.aliases.begin(), listed.value.aliases.end()), expected_listing);
+  }
+  EXPECT_GT(loaded, 1000);  // the comparison is not only of failures
+}
+
+}  // namespace
