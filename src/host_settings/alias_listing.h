@@ -25,7 +25,7 @@
 class TextStore {
  public:
   struct Piece {
-    uint64_t offset = 0, size = 0;
+    size_t offset = 0, size = 0;
     int64_t own = -1;  // index in owned_, or -1: in packed_
   };
   Piece add(std::string_view text);
