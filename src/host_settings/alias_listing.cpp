@@ -16,8 +16,6 @@
 namespace {
 
 constexpr unsigned kAllSettings = (1u << kSettings) - 1;
-// The tree keeps every Host line and every setting of the four.
-const LinesWanted kEveryLine{kAllSettings, nullptr, false, true};
 // Texts above this size get a string of their own.
 constexpr size_t kOwnedText = 4096;
 
@@ -37,8 +35,16 @@ struct Frame {
 };
 
 struct Reading {
-  Reading(const ConfigPaths& p, const LoadLimits& l, LoadFailure* f, std::string_view lines_for)
-      : paths(p), limits(l), failure(f), budget{l.max_bytes} {
+  Reading(const ConfigPaths& p, const LoadLimits& l, LoadFailure* f, std::string_view lines_for, const TreeWanted& w)
+      : paths(p),
+        limits(l),
+        failure(f),
+        // Every Host line, and the settings kept: the reader passes over the
+        // others.
+        lines{w.settings, nullptr, false, true},
+        keep_values(w.values),
+        budget{l.max_bytes} {
+    tree.settings = w.settings;
     if (!lines_for.empty()) counted_alias = prepare_alias(lines_for);
   }
 
@@ -58,6 +64,8 @@ struct Reading {
   const ConfigPaths& paths;
   const LoadLimits& limits;
   LoadFailure* failure;
+  const LinesWanted lines;
+  const bool keep_values;
   std::optional<PreparedAlias> counted_alias;
   ReadBudget budget;
   DirectoryListings listings;
@@ -139,8 +147,11 @@ void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
   if (tree.segments.empty() || tree.segments.back().section != frame.section || tree.segments.back().end != at)
     tree.segments.push_back({frame.section, at, at});
   ++tree.segments.back().end;
-  tree.entries.push_back(
-      {s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, add_decoded(tree.text, config_value(value))});
+  const std::string_view text = config_value(value);
+  // Decoding never empties a value: a byte that is not UTF-8 becomes U+FFFD.
+  const TextStore::Piece piece =
+      keep_values ? add_decoded(tree.text, text) : TextStore::Piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
+  tree.entries.push_back({s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, piece});
 }
 
 MaybeError Reading::read_file(const std::string& path, bool system) {
@@ -155,7 +166,7 @@ MaybeError Reading::read_file(const std::string& path, bool system) {
         return failed(frame, std::move(*err));
       continue;
     }
-    switch (frame.reader.next(kEveryLine, line)) {
+    switch (frame.reader.next(lines, line)) {
       case LineReader::failed: return failed(frame, frame.reader.take_failure());
       case LineReader::end_of_file: close(frame); continue;
       case LineReader::line: break;
@@ -549,7 +560,7 @@ std::vector<AliasOrigins> Resolver::origins() {
     // An empty value ends the search for its setting in its file, with the
     // files that file includes: the entries before `resumes` do not count.
     std::array<uint32_t, kSettings> resumes{};
-    unsigned open = kAllSettings;
+    unsigned open = tree_.settings & kAllSettings;
     size_t a = 0, b = starts[id];
     const size_t b_end = starts[id + 1];
     while (open != 0 && (a < for_all.size() || b < b_end)) {
@@ -575,8 +586,8 @@ std::vector<AliasOrigins> Resolver::origins() {
 }  // namespace
 
 Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& limits, LoadFailure* failure,
-                                    std::string_view lines_for) {
-  Reading reading(paths, limits, failure, lines_for);
+                                    std::string_view lines_for, const TreeWanted& wanted) {
+  Reading reading(paths, limits, failure, lines_for, wanted);
   if (MaybeError err = reading.read_file(paths.user_file, false)) return *err;
   if (MaybeError err = reading.read_file(paths.system_file, true)) return *err;
   return std::move(reading.tree);
@@ -596,11 +607,13 @@ TextStore::Piece TextStore::add(std::string&& text) {
 }
 
 std::string_view TextStore::view(const Piece& p) const {
+  if (p.own == kNotKept) return {};
   if (p.own >= 0) return owned_[static_cast<size_t>(p.own)];
   return {packed_.data() + p.offset, p.size};
 }
 
 std::string TextStore::take(const Piece& p) {
+  if (p.own == kNotKept) return {};
   if (p.own >= 0) return std::move(owned_[static_cast<size_t>(p.own)]);
   return std::string(view(p));
 }
