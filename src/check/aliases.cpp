@@ -46,8 +46,6 @@ Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* wh
   if (tree.err) return *tree.err;
   AliasListing listing{std::move(tree.value), {}, false};
   listing.no_files = listing.tree.files.empty();
-  const LiteralAliases all = resolve_literal_aliases(listing.tree);
-  for (size_t i = 0; i < all.names.size(); ++i)
-    if (alias_resolves(all.origins[i])) listing.aliases.push_back(all.names[i]);
+  listing.aliases = kept_literal_aliases(listing.tree, alias_resolves);
   return listing;
 }

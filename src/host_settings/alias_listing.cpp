@@ -200,6 +200,14 @@ class TextIndex {
       if (id == kNone || keys[id] == key) return id;
     }
   }
+  // Room for n keys without growing, made while the index is empty: its
+  // table is then made once, not grown step by step.
+  void reserve(size_t n) {
+    if (count_ != 0 || n * 2 <= slots_.size()) return;
+    size_t size = 16;
+    while (size < n * 2) size *= 2;
+    slots_.assign(size, kNone);
+  }
   // Adds id unless an id with its key is there already; gives that one, or id.
   uint32_t insert(uint32_t id, const std::vector<std::string_view>& keys) {
     if ((count_ + 1) * 2 > slots_.size()) grow(keys);
@@ -273,10 +281,23 @@ struct LineLiterals {
 // Splits every Host line once: its literal pieces become aliases (each
 // once, in order) and the line's ids; the flags say what else it holds.
 void split_host_lines(const ConfigTree& tree, std::vector<std::string_view>& aliases, LineLiterals& lines) {
+  // At most one piece more than a line has spaces: the tables are made to
+  // that size once.
+  size_t pieces = 0;
+  for (size_t i = 0; i < tree.host_lines.size(); ++i) {
+    const std::string_view line = tree.host_line(i);
+    pieces += static_cast<size_t>(std::count(line.begin(), line.end(), ' ')) + 1;
+  }
   TextIndex seen;
+  seen.reserve(pieces);
+  aliases.reserve(pieces);
+  lines.ids.reserve(pieces);
+  lines.starts.reserve(tree.host_lines.size() + 1);
   lines.flags.assign(tree.host_lines.size(), 0);
   for (size_t i = 0; i < tree.host_lines.size(); ++i) {
-    for_each_piece(tree.host_line(i), [&](std::string_view piece) {
+    const std::string_view line = tree.host_line(i);
+    const bool ascii = is_ascii(line);
+    for_each_piece(line, [&](std::string_view piece) {
       if (piece.front() == '!') {
         lines.flags[i] |= LineLiterals::negated;
       } else if (is_wildcard(piece)) {
@@ -287,7 +308,7 @@ void split_host_lines(const ConfigTree& tree, std::vector<std::string_view>& ali
         if (id != aliases.size() - 1) aliases.pop_back();
         lines.ids.push_back(id);
         // Another alias may decode to the same characters.
-        if (!is_ascii(piece)) lines.flags[i] |= LineLiterals::undecoded;
+        if (!ascii && !is_ascii(piece)) lines.flags[i] |= LineLiterals::undecoded;
       }
     });
     lines.starts.push_back(static_cast<uint32_t>(lines.ids.size()));
@@ -307,6 +328,9 @@ class Resolver {
   // null for any others, which are looked up.
   Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines);
   std::vector<AliasOrigins> origins();
+  // Calls f(id, origins) for each alias in turn.
+  template <typename F>
+  void each_origins(F f);
 
  private:
   std::string_view decoded(std::string_view text);
@@ -327,8 +351,10 @@ class Resolver {
   const ConfigTree& tree_;
   const std::vector<std::string_view>& aliases_;
   // Each alias as host patterns compare it: a byte that is not valid UTF-8
-  // reads as U+FFFD, so two aliases may compare alike.
-  std::vector<std::string_view> chars_;
+  // reads as U+FFFD, so two aliases may compare alike. The aliases
+  // themselves when they are all ASCII.
+  const std::vector<std::string_view>* chars_ = nullptr;
+  std::vector<std::string_view> decoded_chars_;
   std::deque<std::string> decoded_;  // the texts decoded that were not valid UTF-8
   LineLiterals looked_up_;
   const LineLiterals* lines_;
@@ -349,6 +375,7 @@ class Resolver {
   std::vector<AliasSet> section_sets_, file_sets_;
   std::vector<bool> section_done_, file_done_;
   std::vector<uint32_t> scratch_;
+  std::vector<uint32_t> named_;  // the aliases the literal patterns of a Host line name, ascending
 };
 
 std::string_view Resolver::decoded(std::string_view text) {
@@ -371,8 +398,12 @@ Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, 
       file_sets_(t.files.size()),
       section_done_(t.sections.size()),
       file_done_(t.files.size()) {
-  chars_.reserve(aliases_.size());
-  for (const std::string_view alias : aliases_) chars_.push_back(decoded(alias));
+  chars_ = &aliases_;
+  if (!std::all_of(aliases_.begin(), aliases_.end(), [](std::string_view alias) { return is_ascii(alias); })) {
+    decoded_chars_.reserve(aliases_.size());
+    for (const std::string_view alias : aliases_) decoded_chars_.push_back(decoded(alias));
+    chars_ = &decoded_chars_;
+  }
   mark_needed();
   if (lines_ == nullptr) look_up_lines();
   index_wildcards();
@@ -384,7 +415,7 @@ void Resolver::index_chars() {
   if (indexed_) return;
   indexed_ = true;
   for (uint32_t id = 0; id < aliases_.size(); ++id) {
-    const uint32_t first = by_chars_.insert(id, chars_);
+    const uint32_t first = by_chars_.insert(id, *chars_);
     if (first == id) continue;
     // Kept in order behind the first.
     uint32_t last = first;
@@ -398,7 +429,7 @@ void Resolver::add_named(std::string_view patterns) {
   index_chars();
   for_each_piece(patterns, [&](std::string_view piece) {
     if (piece.front() == '!' || is_wildcard(piece)) return;
-    for (uint32_t id = by_chars_.find(decoded(piece), chars_); id != kNone; id = same_chars_[id])
+    for (uint32_t id = by_chars_.find(decoded(piece), *chars_); id != kNone; id = same_chars_[id])
       scratch_.push_back(id);
   });
 }
@@ -465,7 +496,7 @@ void Resolver::find_wildcard_candidates() {
     }
   };
   for (uint32_t id = 0; id < aliases_.size(); ++id) {
-    const std::string_view c = chars_[id];
+    const std::string_view c = (*chars_)[id];
     for (const size_t n : head_sizes_) {
       if (n > c.size()) continue;
       const auto it = by_head_.find(c.substr(0, n));
@@ -509,18 +540,24 @@ AliasSet Resolver::section_set(uint32_t section) {
     } else {
       const auto line = static_cast<size_t>(s.host_line);
       const uint8_t flags = lines_->flags[line];
-      // A wildcard or a negation: each candidate is tested.
-      const bool tested = (flags & (LineLiterals::negated | LineLiterals::wildcard)) != 0;
-      scratch_ = candidates_[section];
-      scratch_.insert(scratch_.end(), lines_->ids.begin() + lines_->starts[line],
-                      lines_->ids.begin() + lines_->starts[line + 1]);
+      // An alias that a literal pattern names is taken in, unless a
+      // negation may leave it out; one that only a wildcard may match is
+      // tested.
+      const bool negated = (flags & LineLiterals::negated) != 0;
+      scratch_.assign(lines_->ids.begin() + lines_->starts[line], lines_->ids.begin() + lines_->starts[line + 1]);
       if ((flags & LineLiterals::undecoded) != 0) add_named(patterns);
+      named_.assign(scratch_.begin(), scratch_.end());
+      std::sort(named_.begin(), named_.end());
+      scratch_.insert(scratch_.end(), candidates_[section].begin(), candidates_[section].end());
       if (scratch_.size() > 1) {
         std::sort(scratch_.begin(), scratch_.end());
         scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
       }
-      for (const uint32_t id : scratch_)
-        if (contains(within, id) && (!tested || host_patterns_apply(patterns, prepared(id)))) pool_.push_back(id);
+      for (const uint32_t id : scratch_) {
+        if (!contains(within, id)) continue;
+        const bool named = std::binary_search(named_.begin(), named_.end(), id);
+        if ((named && !negated) || host_patterns_apply(patterns, prepared(id))) pool_.push_back(id);
+      }
     }
     out.end = pool_.size();
   }
@@ -530,6 +567,14 @@ AliasSet Resolver::section_set(uint32_t section) {
 }
 
 std::vector<AliasOrigins> Resolver::origins() {
+  std::vector<AliasOrigins> out;
+  out.reserve(aliases_.size());
+  each_origins([&](uint32_t, const AliasOrigins& o) { out.push_back(o); });
+  return out;
+}
+
+template <typename F>
+void Resolver::each_origins(F f) {
   // Each alias's segments in file order: those for every alias, and its
   // own, laid out one alias after another.
   std::vector<uint32_t> for_all;
@@ -552,9 +597,8 @@ std::vector<AliasOrigins> Resolver::origins() {
         for (size_t i = set.begin; i < set.end; ++i) own[next[pool_[i]]++] = seg;
     }
   }
-  std::vector<AliasOrigins> out(aliases_.size());
   for (uint32_t id = 0; id < aliases_.size(); ++id) {
-    AliasOrigins& o = out[id];
+    AliasOrigins o;
     o.user.fill(-1);
     o.system.fill(-1);
     // An empty value ends the search for its setting in its file, with the
@@ -579,8 +623,8 @@ std::vector<AliasOrigins> Resolver::origins() {
         }
       }
     }
+    f(id, o);
   }
-  return out;
 }
 
 }  // namespace
@@ -632,6 +676,23 @@ LiteralAliases resolve_literal_aliases(const ConfigTree& tree) {
   Resolver resolver(tree, out.names, &lines);
   out.origins = resolver.origins();
   return out;
+}
+
+std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, bool (*keep)(const AliasOrigins&)) {
+  std::vector<std::string_view> names;
+  std::vector<bool> kept;
+  {
+    LineLiterals lines;
+    split_host_lines(tree, names, lines);
+    kept.resize(names.size());
+    Resolver resolver(tree, names, &lines);
+    resolver.each_origins([&](uint32_t id, const AliasOrigins& o) { kept[id] = keep(o); });
+  }
+  size_t n = 0;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (kept[i]) names[n++] = names[i];
+  names.resize(n);
+  return names;
 }
 
 std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases) {

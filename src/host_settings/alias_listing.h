@@ -115,6 +115,10 @@ struct LiteralAliases {
 };
 LiteralAliases resolve_literal_aliases(const ConfigTree& tree);
 
+// The tree's literal aliases whose origins `keep` takes, in the order of
+// literal_aliases, without keeping every alias's origins at once.
+std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, bool (*keep)(const AliasOrigins&));
+
 // The origins of each alias, in the order given.
 std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases);
 
