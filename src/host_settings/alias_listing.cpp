@@ -361,7 +361,9 @@ class Resolver {
   bool indexed_ = false;
   TextIndex by_chars_;
   std::vector<uint32_t> same_chars_;  // the next alias with the same characters
-  std::vector<std::unique_ptr<PreparedAlias>> prepared_;
+  // Only the aliases tested against a whole Host line are prepared: few,
+  // against a table by alias.
+  std::unordered_map<uint32_t, PreparedAlias> prepared_;
 
   std::vector<bool> needed_;  // sections whose set the segments or the includes ask for
   // A wildcard pattern matches only aliases that begin with the text before
@@ -369,8 +371,8 @@ class Resolver {
   // are found by either, and one with neither is tested against every alias.
   std::unordered_map<std::string_view, std::vector<uint32_t>> by_head_, by_tail_;
   std::vector<size_t> head_sizes_, tail_sizes_;
-  std::vector<bool> every_;                        // by section
-  std::vector<std::vector<uint32_t>> candidates_;  // by section, ascending
+  std::vector<bool> every_;                                         // by section
+  std::unordered_map<uint32_t, std::vector<uint32_t>> candidates_;  // by section with a wildcard, ascending
   std::vector<uint32_t> pool_;
   std::vector<AliasSet> section_sets_, file_sets_;
   std::vector<bool> section_done_, file_done_;
@@ -390,10 +392,8 @@ Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, 
       aliases_(a),
       lines_(lines),
       same_chars_(a.size(), kNone),
-      prepared_(a.size()),
       needed_(t.sections.size()),
       every_(t.sections.size()),
-      candidates_(t.sections.size()),
       section_sets_(t.sections.size()),
       file_sets_(t.files.size()),
       section_done_(t.sections.size()),
@@ -452,8 +452,9 @@ void Resolver::look_up_lines() {
 }
 
 const PreparedAlias& Resolver::prepared(uint32_t id) {
-  if (!prepared_[id]) prepared_[id] = std::make_unique<PreparedAlias>(prepare_alias(aliases_[id]));
-  return *prepared_[id];
+  auto it = prepared_.find(id);
+  if (it == prepared_.end()) it = prepared_.emplace(id, prepare_alias(aliases_[id])).first;
+  return it->second;
 }
 
 void Resolver::mark_needed() {
@@ -548,7 +549,8 @@ AliasSet Resolver::section_set(uint32_t section) {
       if ((flags & LineLiterals::undecoded) != 0) add_named(patterns);
       named_.assign(scratch_.begin(), scratch_.end());
       std::sort(named_.begin(), named_.end());
-      scratch_.insert(scratch_.end(), candidates_[section].begin(), candidates_[section].end());
+      if (const auto it = candidates_.find(section); it != candidates_.end())
+        scratch_.insert(scratch_.end(), it->second.begin(), it->second.end());
       if (scratch_.size() > 1) {
         std::sort(scratch_.begin(), scratch_.end());
         scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
