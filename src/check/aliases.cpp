@@ -24,26 +24,28 @@ std::vector<std::string> literal_patterns(const std::vector<std::string>& host_l
   return out;
 }
 
-bool alias_resolves(const ConfigTree& tree, const AliasOrigins& origins) {
-  // As has_required_settings of the settled values, without copying them.
-  for (const Setting s : {kHostName, kUser, kIdentityFile}) {
-    const auto value = [&](int32_t at) {
-      return at >= 0 ? tree.value(tree.entries[static_cast<size_t>(at)]) : std::string_view();
-    };
-    const SettledFrom from = settled_from(s, value(origins.user[s]), value(origins.system[s]));
-    if (from == SettledFrom::nothing) return false;
-  }
+// The listing keeps of the settings only HostName and User, and of their
+// values only whether they are empty: IdentityFile always settles, to its
+// default at least, and an alias's tokens never turn a HostName empty.
+static_assert(kSettingTable[kHostName].rule == ValueRule::any && kSettingTable[kUser].rule == ValueRule::any);
+static_assert(kSettingTable[kHostName].fallback.empty() && kSettingTable[kUser].fallback.empty());
+static_assert(kSettingTable[kIdentityFile].rule == ValueRule::any && !kSettingTable[kIdentityFile].fallback.empty());
+constexpr TreeWanted kListed{(1u << kHostName) | (1u << kUser), false};
+
+bool alias_resolves(const AliasOrigins& origins) {
+  // As has_required_settings of the settled values: an origin is a value
+  // that is not empty, which a setting of any value takes.
+  for (const Setting s : {kHostName, kUser})
+    if (origins.user[s] < 0 && origins.system[s] < 0) return false;
   return true;
 }
 
 Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* where, const LoadLimits& limits) {
   // One reading of the files, whatever the number of aliases.
-  Result<ConfigTree> tree = read_config_tree(paths, limits, where);
+  Result<ConfigTree> tree = read_config_tree(paths, limits, where, {}, kListed);
   if (tree.err) return *tree.err;
   AliasListing listing{std::move(tree.value), {}, false};
   listing.no_files = listing.tree.files.empty();
-  const LiteralAliases all = resolve_literal_aliases(listing.tree);
-  for (size_t i = 0; i < all.names.size(); ++i)
-    if (alias_resolves(listing.tree, all.origins[i])) listing.aliases.push_back(all.names[i]);
+  listing.aliases = kept_literal_aliases(listing.tree, alias_resolves);
   return listing;
 }

@@ -16,7 +16,9 @@
 std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines);
 
 // The aliases for which the tool prints its report, from one reading of
-// the files: views into the tree, in the order of literal_aliases.
+// the files: views into the tree, in the order of literal_aliases. The
+// tree keeps HostName and User, and of their values only whether they are
+// empty.
 struct AliasListing {
   ConfigTree tree;
   std::vector<std::string_view> aliases;
@@ -30,4 +32,4 @@ Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* wh
 
 // Whether the tool prints its report for the alias of these origins: as
 // has_required_settings of its settled values.
-bool alias_resolves(const ConfigTree& tree, const AliasOrigins& origins);
+bool alias_resolves(const AliasOrigins& origins);

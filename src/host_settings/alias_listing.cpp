@@ -16,8 +16,6 @@
 namespace {
 
 constexpr unsigned kAllSettings = (1u << kSettings) - 1;
-// The tree keeps every Host line and every setting of the four.
-const LinesWanted kEveryLine{kAllSettings, nullptr, false, true};
 // Texts above this size get a string of their own.
 constexpr size_t kOwnedText = 4096;
 
@@ -37,8 +35,16 @@ struct Frame {
 };
 
 struct Reading {
-  Reading(const ConfigPaths& p, const LoadLimits& l, LoadFailure* f, std::string_view lines_for)
-      : paths(p), limits(l), failure(f), budget{l.max_bytes} {
+  Reading(const ConfigPaths& p, const LoadLimits& l, LoadFailure* f, std::string_view lines_for, const TreeWanted& w)
+      : paths(p),
+        limits(l),
+        failure(f),
+        // Every Host line, and the settings kept: the reader passes over the
+        // others.
+        lines{w.settings, nullptr, false, true},
+        keep_values(w.values),
+        budget{l.max_bytes} {
+    tree.settings = w.settings;
     if (!lines_for.empty()) counted_alias = prepare_alias(lines_for);
   }
 
@@ -58,6 +64,8 @@ struct Reading {
   const ConfigPaths& paths;
   const LoadLimits& limits;
   LoadFailure* failure;
+  const LinesWanted lines;
+  const bool keep_values;
   std::optional<PreparedAlias> counted_alias;
   ReadBudget budget;
   DirectoryListings listings;
@@ -139,8 +147,11 @@ void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
   if (tree.segments.empty() || tree.segments.back().section != frame.section || tree.segments.back().end != at)
     tree.segments.push_back({frame.section, at, at});
   ++tree.segments.back().end;
-  tree.entries.push_back(
-      {s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, add_decoded(tree.text, config_value(value))});
+  const std::string_view text = config_value(value);
+  // Decoding never empties a value: a byte that is not UTF-8 becomes U+FFFD.
+  const TextStore::Piece piece =
+      keep_values ? add_decoded(tree.text, text) : TextStore::Piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
+  tree.entries.push_back({s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, piece});
 }
 
 MaybeError Reading::read_file(const std::string& path, bool system) {
@@ -155,7 +166,7 @@ MaybeError Reading::read_file(const std::string& path, bool system) {
         return failed(frame, std::move(*err));
       continue;
     }
-    switch (frame.reader.next(kEveryLine, line)) {
+    switch (frame.reader.next(lines, line)) {
       case LineReader::failed: return failed(frame, frame.reader.take_failure());
       case LineReader::end_of_file: close(frame); continue;
       case LineReader::line: break;
@@ -188,6 +199,14 @@ class TextIndex {
       const uint32_t id = slots_[i];
       if (id == kNone || keys[id] == key) return id;
     }
+  }
+  // Room for n keys without growing, made while the index is empty: its
+  // table is then made once, not grown step by step.
+  void reserve(size_t n) {
+    if (count_ != 0 || n * 2 <= slots_.size()) return;
+    size_t size = 16;
+    while (size < n * 2) size *= 2;
+    slots_.assign(size, kNone);
   }
   // Adds id unless an id with its key is there already; gives that one, or id.
   uint32_t insert(uint32_t id, const std::vector<std::string_view>& keys) {
@@ -262,10 +281,23 @@ struct LineLiterals {
 // Splits every Host line once: its literal pieces become aliases (each
 // once, in order) and the line's ids; the flags say what else it holds.
 void split_host_lines(const ConfigTree& tree, std::vector<std::string_view>& aliases, LineLiterals& lines) {
+  // At most one piece more than a line has spaces: the tables are made to
+  // that size once.
+  size_t pieces = 0;
+  for (size_t i = 0; i < tree.host_lines.size(); ++i) {
+    const std::string_view line = tree.host_line(i);
+    pieces += static_cast<size_t>(std::count(line.begin(), line.end(), ' ')) + 1;
+  }
   TextIndex seen;
+  seen.reserve(pieces);
+  aliases.reserve(pieces);
+  lines.ids.reserve(pieces);
+  lines.starts.reserve(tree.host_lines.size() + 1);
   lines.flags.assign(tree.host_lines.size(), 0);
   for (size_t i = 0; i < tree.host_lines.size(); ++i) {
-    for_each_piece(tree.host_line(i), [&](std::string_view piece) {
+    const std::string_view line = tree.host_line(i);
+    const bool ascii = is_ascii(line);
+    for_each_piece(line, [&](std::string_view piece) {
       if (piece.front() == '!') {
         lines.flags[i] |= LineLiterals::negated;
       } else if (is_wildcard(piece)) {
@@ -276,7 +308,7 @@ void split_host_lines(const ConfigTree& tree, std::vector<std::string_view>& ali
         if (id != aliases.size() - 1) aliases.pop_back();
         lines.ids.push_back(id);
         // Another alias may decode to the same characters.
-        if (!is_ascii(piece)) lines.flags[i] |= LineLiterals::undecoded;
+        if (!ascii && !is_ascii(piece)) lines.flags[i] |= LineLiterals::undecoded;
       }
     });
     lines.starts.push_back(static_cast<uint32_t>(lines.ids.size()));
@@ -296,6 +328,9 @@ class Resolver {
   // null for any others, which are looked up.
   Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines);
   std::vector<AliasOrigins> origins();
+  // Calls f(id, origins) for each alias in turn.
+  template <typename F>
+  void each_origins(F f);
 
  private:
   std::string_view decoded(std::string_view text);
@@ -316,15 +351,19 @@ class Resolver {
   const ConfigTree& tree_;
   const std::vector<std::string_view>& aliases_;
   // Each alias as host patterns compare it: a byte that is not valid UTF-8
-  // reads as U+FFFD, so two aliases may compare alike.
-  std::vector<std::string_view> chars_;
+  // reads as U+FFFD, so two aliases may compare alike. The aliases
+  // themselves when they are all ASCII.
+  const std::vector<std::string_view>* chars_ = nullptr;
+  std::vector<std::string_view> decoded_chars_;
   std::deque<std::string> decoded_;  // the texts decoded that were not valid UTF-8
   LineLiterals looked_up_;
   const LineLiterals* lines_;
   bool indexed_ = false;
   TextIndex by_chars_;
   std::vector<uint32_t> same_chars_;  // the next alias with the same characters
-  std::vector<std::unique_ptr<PreparedAlias>> prepared_;
+  // Only the aliases tested against a whole Host line are prepared: few,
+  // against a table by alias.
+  std::unordered_map<uint32_t, PreparedAlias> prepared_;
 
   std::vector<bool> needed_;  // sections whose set the segments or the includes ask for
   // A wildcard pattern matches only aliases that begin with the text before
@@ -332,12 +371,13 @@ class Resolver {
   // are found by either, and one with neither is tested against every alias.
   std::unordered_map<std::string_view, std::vector<uint32_t>> by_head_, by_tail_;
   std::vector<size_t> head_sizes_, tail_sizes_;
-  std::vector<bool> every_;                        // by section
-  std::vector<std::vector<uint32_t>> candidates_;  // by section, ascending
+  std::vector<bool> every_;                                         // by section
+  std::unordered_map<uint32_t, std::vector<uint32_t>> candidates_;  // by section with a wildcard, ascending
   std::vector<uint32_t> pool_;
   std::vector<AliasSet> section_sets_, file_sets_;
   std::vector<bool> section_done_, file_done_;
   std::vector<uint32_t> scratch_;
+  std::vector<uint32_t> named_;  // the aliases the literal patterns of a Host line name, ascending
 };
 
 std::string_view Resolver::decoded(std::string_view text) {
@@ -352,16 +392,18 @@ Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, 
       aliases_(a),
       lines_(lines),
       same_chars_(a.size(), kNone),
-      prepared_(a.size()),
       needed_(t.sections.size()),
       every_(t.sections.size()),
-      candidates_(t.sections.size()),
       section_sets_(t.sections.size()),
       file_sets_(t.files.size()),
       section_done_(t.sections.size()),
       file_done_(t.files.size()) {
-  chars_.reserve(aliases_.size());
-  for (const std::string_view alias : aliases_) chars_.push_back(decoded(alias));
+  chars_ = &aliases_;
+  if (!std::all_of(aliases_.begin(), aliases_.end(), [](std::string_view alias) { return is_ascii(alias); })) {
+    decoded_chars_.reserve(aliases_.size());
+    for (const std::string_view alias : aliases_) decoded_chars_.push_back(decoded(alias));
+    chars_ = &decoded_chars_;
+  }
   mark_needed();
   if (lines_ == nullptr) look_up_lines();
   index_wildcards();
@@ -373,7 +415,7 @@ void Resolver::index_chars() {
   if (indexed_) return;
   indexed_ = true;
   for (uint32_t id = 0; id < aliases_.size(); ++id) {
-    const uint32_t first = by_chars_.insert(id, chars_);
+    const uint32_t first = by_chars_.insert(id, *chars_);
     if (first == id) continue;
     // Kept in order behind the first.
     uint32_t last = first;
@@ -387,7 +429,7 @@ void Resolver::add_named(std::string_view patterns) {
   index_chars();
   for_each_piece(patterns, [&](std::string_view piece) {
     if (piece.front() == '!' || is_wildcard(piece)) return;
-    for (uint32_t id = by_chars_.find(decoded(piece), chars_); id != kNone; id = same_chars_[id])
+    for (uint32_t id = by_chars_.find(decoded(piece), *chars_); id != kNone; id = same_chars_[id])
       scratch_.push_back(id);
   });
 }
@@ -410,8 +452,9 @@ void Resolver::look_up_lines() {
 }
 
 const PreparedAlias& Resolver::prepared(uint32_t id) {
-  if (!prepared_[id]) prepared_[id] = std::make_unique<PreparedAlias>(prepare_alias(aliases_[id]));
-  return *prepared_[id];
+  auto it = prepared_.find(id);
+  if (it == prepared_.end()) it = prepared_.emplace(id, prepare_alias(aliases_[id])).first;
+  return it->second;
 }
 
 void Resolver::mark_needed() {
@@ -454,7 +497,7 @@ void Resolver::find_wildcard_candidates() {
     }
   };
   for (uint32_t id = 0; id < aliases_.size(); ++id) {
-    const std::string_view c = chars_[id];
+    const std::string_view c = (*chars_)[id];
     for (const size_t n : head_sizes_) {
       if (n > c.size()) continue;
       const auto it = by_head_.find(c.substr(0, n));
@@ -498,18 +541,25 @@ AliasSet Resolver::section_set(uint32_t section) {
     } else {
       const auto line = static_cast<size_t>(s.host_line);
       const uint8_t flags = lines_->flags[line];
-      // A wildcard or a negation: each candidate is tested.
-      const bool tested = (flags & (LineLiterals::negated | LineLiterals::wildcard)) != 0;
-      scratch_ = candidates_[section];
-      scratch_.insert(scratch_.end(), lines_->ids.begin() + lines_->starts[line],
-                      lines_->ids.begin() + lines_->starts[line + 1]);
+      // An alias that a literal pattern names is taken in, unless a
+      // negation may leave it out; one that only a wildcard may match is
+      // tested.
+      const bool negated = (flags & LineLiterals::negated) != 0;
+      scratch_.assign(lines_->ids.begin() + lines_->starts[line], lines_->ids.begin() + lines_->starts[line + 1]);
       if ((flags & LineLiterals::undecoded) != 0) add_named(patterns);
+      named_.assign(scratch_.begin(), scratch_.end());
+      std::sort(named_.begin(), named_.end());
+      if (const auto it = candidates_.find(section); it != candidates_.end())
+        scratch_.insert(scratch_.end(), it->second.begin(), it->second.end());
       if (scratch_.size() > 1) {
         std::sort(scratch_.begin(), scratch_.end());
         scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
       }
-      for (const uint32_t id : scratch_)
-        if (contains(within, id) && (!tested || host_patterns_apply(patterns, prepared(id)))) pool_.push_back(id);
+      for (const uint32_t id : scratch_) {
+        if (!contains(within, id)) continue;
+        const bool named = std::binary_search(named_.begin(), named_.end(), id);
+        if ((named && !negated) || host_patterns_apply(patterns, prepared(id))) pool_.push_back(id);
+      }
     }
     out.end = pool_.size();
   }
@@ -519,6 +569,14 @@ AliasSet Resolver::section_set(uint32_t section) {
 }
 
 std::vector<AliasOrigins> Resolver::origins() {
+  std::vector<AliasOrigins> out;
+  out.reserve(aliases_.size());
+  each_origins([&](uint32_t, const AliasOrigins& o) { out.push_back(o); });
+  return out;
+}
+
+template <typename F>
+void Resolver::each_origins(F f) {
   // Each alias's segments in file order: those for every alias, and its
   // own, laid out one alias after another.
   std::vector<uint32_t> for_all;
@@ -541,15 +599,14 @@ std::vector<AliasOrigins> Resolver::origins() {
         for (size_t i = set.begin; i < set.end; ++i) own[next[pool_[i]]++] = seg;
     }
   }
-  std::vector<AliasOrigins> out(aliases_.size());
   for (uint32_t id = 0; id < aliases_.size(); ++id) {
-    AliasOrigins& o = out[id];
+    AliasOrigins o;
     o.user.fill(-1);
     o.system.fill(-1);
     // An empty value ends the search for its setting in its file, with the
     // files that file includes: the entries before `resumes` do not count.
     std::array<uint32_t, kSettings> resumes{};
-    unsigned open = kAllSettings;
+    unsigned open = tree_.settings & kAllSettings;
     size_t a = 0, b = starts[id];
     const size_t b_end = starts[id + 1];
     while (open != 0 && (a < for_all.size() || b < b_end)) {
@@ -568,15 +625,15 @@ std::vector<AliasOrigins> Resolver::origins() {
         }
       }
     }
+    f(id, o);
   }
-  return out;
 }
 
 }  // namespace
 
 Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& limits, LoadFailure* failure,
-                                    std::string_view lines_for) {
-  Reading reading(paths, limits, failure, lines_for);
+                                    std::string_view lines_for, const TreeWanted& wanted) {
+  Reading reading(paths, limits, failure, lines_for, wanted);
   if (MaybeError err = reading.read_file(paths.user_file, false)) return *err;
   if (MaybeError err = reading.read_file(paths.system_file, true)) return *err;
   return std::move(reading.tree);
@@ -596,11 +653,13 @@ TextStore::Piece TextStore::add(std::string&& text) {
 }
 
 std::string_view TextStore::view(const Piece& p) const {
+  if (p.own == kNotKept) return {};
   if (p.own >= 0) return owned_[static_cast<size_t>(p.own)];
   return {packed_.data() + p.offset, p.size};
 }
 
 std::string TextStore::take(const Piece& p) {
+  if (p.own == kNotKept) return {};
   if (p.own >= 0) return std::move(owned_[static_cast<size_t>(p.own)]);
   return std::string(view(p));
 }
@@ -619,6 +678,23 @@ LiteralAliases resolve_literal_aliases(const ConfigTree& tree) {
   Resolver resolver(tree, out.names, &lines);
   out.origins = resolver.origins();
   return out;
+}
+
+std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, bool (*keep)(const AliasOrigins&)) {
+  std::vector<std::string_view> names;
+  std::vector<bool> kept;
+  {
+    LineLiterals lines;
+    split_host_lines(tree, names, lines);
+    kept.resize(names.size());
+    Resolver resolver(tree, names, &lines);
+    resolver.each_origins([&](uint32_t id, const AliasOrigins& o) { kept[id] = keep(o); });
+  }
+  size_t n = 0;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (kept[i]) names[n++] = names[i];
+  names.resize(n);
+  return names;
 }
 
 std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases) {

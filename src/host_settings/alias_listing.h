@@ -26,8 +26,11 @@ class TextStore {
  public:
   struct Piece {
     size_t offset = 0, size = 0;
-    int64_t own = -1;  // index in owned_, or -1: in packed_
+    int64_t own = -1;  // index in owned_, or -1: in packed_, or kNotKept
   };
+  // A piece of which only the size is known (0 or 1: empty or not); it
+  // reads as empty.
+  static constexpr int64_t kNotKept = -2;
   Piece add(std::string_view text);
   Piece add(std::string&& text);
   std::string_view view(const Piece& p) const;
@@ -68,6 +71,7 @@ struct ConfigTree {
   std::string_view host_line(size_t i) const { return text.view(host_lines[i]); }
   std::string_view value(const Entry& e) const { return text.view(e.text); }
 
+  unsigned settings = (1u << kSettings) - 1;  // those kept, as TreeWanted::settings
   TextStore text;
   std::vector<TextStore::Piece> host_lines;  // every Host line's value, as PassNotes::host_lines has them
   std::vector<File> files;
@@ -76,12 +80,21 @@ struct ConfigTree {
   std::vector<Entry> entries;
 };
 
+// What a reading keeps of the settings.
+struct TreeWanted {
+  unsigned settings = (1u << kSettings) - 1;  // bit (1 << s) for each Setting s kept
+  // Without the values, an entry's text is a piece that is not kept, whose
+  // size tells only whether the value is empty: all a listing needs.
+  bool values = true;
+};
+
 // Reads the user file, then the system file, with their includes, failing
 // as find_settings fails. Line numbers are counted for the entries of the
 // sections whose patterns take in `lines_for` (and those before a file's
 // first Host line), when it is not empty: counting rereads the file.
 Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& limits = {},
-                                    LoadFailure* failure = nullptr, std::string_view lines_for = {});
+                                    LoadFailure* failure = nullptr, std::string_view lines_for = {},
+                                    const TreeWanted& wanted = {});
 
 // The literal patterns of the tree's Host lines, each once, in order: the
 // pieces split at spaces without "*", "?" or a leading "!". Views into the
@@ -101,6 +114,10 @@ struct LiteralAliases {
   std::vector<AliasOrigins> origins;
 };
 LiteralAliases resolve_literal_aliases(const ConfigTree& tree);
+
+// The tree's literal aliases whose origins `keep` takes, in the order of
+// literal_aliases, without keeping every alias's origins at once.
+std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, bool (*keep)(const AliasOrigins&));
 
 // The origins of each alias, in the order given.
 std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases);
