@@ -35,9 +35,8 @@ constexpr TreeWanted kListed{(1u << kHostName) | (1u << kUser), false};
 bool alias_resolves(const AliasOrigins& origins) {
   // As has_required_settings of the settled values: an origin is a value
   // that is not empty, which a setting of any value takes.
-  for (const Setting s : {kHostName, kUser})
-    if (origins.user[s] < 0 && origins.system[s] < 0) return false;
-  return true;
+  const auto found = [&](Setting s) { return origins.user[s] >= 0 || origins.system[s] >= 0; };
+  return found(kHostName) && found(kUser);
 }
 
 Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* where, const LoadLimits& limits) {
