@@ -48,6 +48,24 @@ loopback_namespace() {
   unshare --mount --propagation private --pid --fork --kill-child --mount-proc "$BASH" "$@"
 }
 
+# Runs SCRIPT again in private namespaces (loopback_namespace), as
+# "SCRIPT --inner COPY T": T is a new temporary directory named after NAME,
+# and COPY a copy of the binary BIN in it, since the fixture home may cover
+# the build tree. Exits with the script's status once T is removed (kept
+# with HOSTMOUNT_KEEP_TMP); the namespace is gone by then, and with it every
+# mount made inside it. The sshfs daemon, orphaned when it daemonizes, is
+# reaped by the script's shell in the pid namespace.
+loopback_rerun_private() {
+  local script=$1 bin=$2 name=$3 tmp rc
+  tmp=$(mktemp -d "/tmp/$name-XXXXXX") || exit 1
+  chmod 755 "$tmp"
+  cp "$bin" "$tmp/hostmount" || exit 1
+  loopback_namespace "$script" --inner "$tmp/hostmount" "$tmp"
+  rc=$?
+  [[ -n ${HOSTMOUNT_KEEP_TMP:-} ]] && echo "kept $tmp" || rm -rf --one-file-system "$tmp"
+  exit $rc
+}
+
 # Binds T/home over HOME and T/etc_ssh over /etc/ssh, and puts an empty /run
 # in place for sshd's privilege-separation directory, so that nothing is
 # created outside T. Inside the namespace only.

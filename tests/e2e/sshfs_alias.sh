@@ -39,14 +39,7 @@ if [[ ${1:-} != --inner ]]; then
   [[ -z $why ]] || skip "$why"
   command -v socat >/dev/null || skip "socat is missing (package socat): one alias's ProxyCommand runs it"
   [[ -x $bin ]] || skip "the binary $bin is missing"
-  tmp=$(mktemp -d /tmp/hostmount-e2e-alias-XXXXXX) || exit 1
-  chmod 755 "$tmp"
-  # The fixture home may cover the build tree: the namespace runs a copy.
-  cp "$bin" "$tmp/hostmount" || exit 1
-  loopback_namespace "$0" --inner "$tmp/hostmount" "$tmp"
-  rc=$?
-  [[ -n ${HOSTMOUNT_KEEP_TMP:-} ]] && echo "kept $tmp" || rm -rf --one-file-system "$tmp"
-  exit $rc
+  loopback_rerun_private "$0" "$bin" hostmount-e2e-alias
 fi
 
 # --- inside the namespace -----------------------------------------------------

@@ -34,19 +34,7 @@ if [[ ${1:-} != --inner ]]; then
   why=$(loopback_unavailable)
   [[ -z $why ]] || skip "$why"
   [[ -x $bin ]] || skip "the binary $bin is missing"
-  tmp=$(mktemp -d /tmp/hostmount-e2e-XXXXXX) || exit 1
-  chmod 755 "$tmp"
-  # The fixture home may cover the build tree (a checkout below the home), so
-  # the namespace runs a copy of the binary.
-  cp "$bin" "$tmp/hostmount" || exit 1
-  bin=$tmp/hostmount
-  # The sshfs daemon, orphaned when it daemonizes, is reaped by this
-  # script's shell in the pid namespace.
-  loopback_namespace "$0" --inner "$bin" "$tmp"
-  rc=$?
-  # The namespace is gone, and with it every mount made inside it.
-  [[ -n ${HOSTMOUNT_KEEP_TMP:-} ]] && echo "kept $tmp" || rm -rf --one-file-system "$tmp"
-  exit $rc
+  loopback_rerun_private "$0" "$bin" hostmount-e2e
 fi
 
 # --- inside the namespace -----------------------------------------------------
