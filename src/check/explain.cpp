@@ -16,6 +16,7 @@
 #include "host_settings/setting_rules.h"
 #include "mounting/commands.h"
 #include "mounting/mount_dir.h"
+#include "mounting/outside_stat.h"
 #include "mounting/mount_state.h"
 
 namespace {
@@ -91,8 +92,9 @@ std::optional<std::pair<uint32_t, uint32_t>> hidden_section(const ConfigTree& tr
 
 void mount_state(AliasCheck& check) {
   check.mount = mount_dir_path(check.settings[kHostName].value);
-  struct stat st;
-  check.mount_exists = ::stat(check.mount.c_str(), &st) == 0 || errno != ENOENT;
+  // From outside: a hung mount there is not entered.
+  struct statx st;
+  check.mount_exists = stat_outside(check.mount.c_str(), true, st) != ENOENT;
   if (!check.mount_exists) return;
   Result<bool> state = is_mounted(check.mount);
   check.mounted = state.value;

@@ -30,7 +30,9 @@ Result<MountTable> read_thread_table() {
   }
   if (fd < 0) return system_error("open", table.name, errno);
 
-  char buffer[65536];
+  // Off the stack, which may be as small as a program that does nothing
+  // needs; one table is read at a time.
+  static char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got > 0) {
