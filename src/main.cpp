@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
   bool commands_ok = true;
   if (mounted) {
     print_line({"!!! Already mounted"});
+  } else if (const MaybeError refused = refuse_mount_dir(mount)) {
+    // As after a failed mount.
+    print_line({refused->text});
+    commands_ok = false;
   } else {
     commands_ok = mount_sshfs(alias, hostname, user, ifile, port, mount);
   }

@@ -292,7 +292,8 @@ TEST(Commands, OneMountPerDirectory) {
     int web1_mounts;
   };
   const Row rows[] = {
-      {"same directory", "web", kWebReport + "!!! Already mounted\n", "timed out", 1},
+      {"same directory", "web", kWebReport + "Waiting for another hostmount run on @HOME@/Servers/web1\n!!! Already mounted\n",
+       "timed out", 1},
       {"another directory", "db", report({.hostname = "db1"}), "released", 1},
   };
   for (const Row& row : rows) {

@@ -94,12 +94,17 @@ TEST(MountState, CreatesTheDirectoryUnderTheUmask) {
   expect_case_and_log(c, "750 directory @HOME@/Servers\n750 directory @HOME@/Servers/web1\n");
 }
 
+// What a run says instead of running sshfs over a file that is not a
+// directory.
+const std::string kNotADirectory = "@HOME@/Servers/web1: not a directory, so nothing is mounted on it\n";
+
 TEST(MountState, FilesInTheWay) {
   {
     Case c = mount_case("regular file at the mount directory");
     c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers\necho data > @HOME@/Servers/web1\n";
     c.teardown = "cat @HOME@/Servers/web1\n";
-    c.expect_stdout = report("@HOME@/Servers/web1");
+    c.expect_stdout = report("@HOME@/Servers/web1") + kNotADirectory;
+    c.expect_status = 1;
     expect_case_and_log(c, "data\n");
   }
   {
@@ -118,7 +123,8 @@ TEST(MountState, NumbersBeyondThirtyTwoBits) {
     Case c = mount_case("sparse 5 GiB file at the mount directory");
     c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers\ntruncate -s 5G @HOME@/Servers/web1\n";
     c.teardown = "stat -c '%F %s' @HOME@/Servers/web1\n";
-    c.expect_stdout = report("@HOME@/Servers/web1");
+    c.expect_stdout = report("@HOME@/Servers/web1") + kNotADirectory;
+    c.expect_status = 1;
     expect_case_and_log(c, "regular file 5368709120\n");
   }
   {
