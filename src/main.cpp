@@ -54,7 +54,10 @@ int main(int argc, char** argv) {
 
   // A configuration that does not load gives four empty values.
   const Result<HostSettings> settings = resolve_host(alias);
-  const auto& [hostname, user, port, ifile] = settings.value;
+  const std::string& hostname = settings.value[kHostName];
+  const std::string& user = settings.value[kUser];
+  const std::string& port = settings.value[kPort];
+  const std::string& ifile = settings.value[kIdentityFile];
   if (!has_required_settings(settings.value)) {
     print_line({"Hostname not found in ~/.ssh_config"});
     return kSettingMissing;
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
     print_line({refused->text});
     commands_ok = false;
   } else {
-    commands_ok = mount_sshfs(alias, hostname, user, ifile, port, mount);
+    commands_ok = mount_sshfs(alias, hostname, user, ifile, port, mount, wants_keepalive(settings.value));
   }
   unlock_mount_dir(lock);
   if (!run_editor(mount, eFlag)) commands_ok = false;

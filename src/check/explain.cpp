@@ -16,8 +16,8 @@
 #include "host_settings/setting_rules.h"
 #include "mounting/commands.h"
 #include "mounting/mount_dir.h"
-#include "mounting/outside_stat.h"
 #include "mounting/mount_state.h"
+#include "mounting/outside_stat.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
                                 [](const ConfigTree::File& f) { return f.parent < 0; });
   const std::vector<std::string_view> one{alias};
   const AliasOrigins origins = resolve_aliases(tree.value, one).front();
-  for (size_t i = 0; i < kSettings; ++i) {
+  for (size_t i = 0; i < kReportedSettings; ++i) {
     CheckedSetting s{std::string(kSettingTable[i].display), "", "", 0, ""};
     const int32_t at = origins.user[i] >= 0 ? origins.user[i] : origins.system[i];
     if (at >= 0) {
@@ -135,7 +135,8 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   }
   HostSettings values = alias_settings(take_found_settings(tree.value, origins), alias);
   tree.value = {};  // a value may be as large as the files
-  for (size_t i = 0; i < kSettings; ++i) check.settings[i].value = std::move(values[i]);
+  check.keepalive = wants_keepalive(values);
+  for (size_t i = 0; i < kReportedSettings; ++i) check.settings[i].value = std::move(values[i]);
   if (check_passes(check)) mount_state(check);
   return check;
 }
@@ -143,7 +144,7 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
 bool check_passes(const AliasCheck& check) {
   if (check.load_error) return false;
   HostSettings values;
-  for (size_t i = 0; i < kSettings; ++i) values[i] = check.settings[i].value;
+  for (size_t i = 0; i < kReportedSettings; ++i) values[i] = check.settings[i].value;
   return has_required_settings(values);
 }
 
@@ -189,7 +190,7 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
   const std::string& ifile = check.settings[kIdentityFile].value;
   std::string remote;
   {
-    const SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile);
+    const SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile, check.keepalive);
     OutputLine sshfs;
     sshfs.text("  ");
     for (const std::string_view w :
@@ -219,8 +220,15 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
        {std::string_view("ssh"), std::string_view("-G"), std::string_view("-oRemoteCommand=none"),
         std::string_view("-oRequestTTY=no"), std::string_view("-x"), std::string_view("-a"),
         std::string_view("-oClearAllForwardings=yes"), std::string_view(port_option), std::string_view(ifile_option),
-        std::string_view(host_option), std::string_view("-2"), std::string_view("-s"), std::string_view("--"),
-        std::string_view(remote), std::string_view("sftp")})
+        std::string_view(host_option)})
+    ssh.word(w);
+  // The line holds its words until it is written.
+  std::vector<std::string> keepalive;
+  if (check.keepalive)
+    for (const std::string_view option : kKeepaliveOptions) keepalive.push_back("-o" + std::string(option));
+  for (const std::string& w : keepalive) ssh.word(w);
+  for (const std::string_view w : {std::string_view("-2"), std::string_view("-s"), std::string_view("--"),
+                                   std::string_view(remote), std::string_view("sftp")})
     ssh.word(w);
   ssh.write(fd);
 }

@@ -17,6 +17,11 @@ Result<HostSettings> resolve_host(std::string_view alias);
 // identity file (an empty port is handed on as it is).
 bool has_required_settings(const HostSettings& settings);
 
+// Whether sshfs is to be given a keepalive of its own: not when a section
+// for the alias, in either file, sets ServerAliveInterval or
+// ServerAliveCountMax, since ssh then takes the user's values.
+bool wants_keepalive(const HostSettings& settings);
+
 // The files resolve_host reads: <home>/.ssh/config and /etc/ssh/ssh_config,
 // the home as config_home gives it.
 ConfigPaths config_paths();

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-enum Setting : size_t { kHostName, kUser, kPort, kIdentityFile, kSettings };
+enum Setting : size_t { kHostName, kUser, kPort, kIdentityFile, kServerAliveInterval, kServerAliveCountMax, kSettings };
 using HostSettings = std::array<std::string, kSettings>;
 
 // What a value must be to be used: anything, or decimal digits that fit in
@@ -23,14 +23,19 @@ struct SettingInfo {
   std::string_view display;   // as hostmount-check shows it
   ValueRule rule;             // for a value found
   std::string_view fallback;  // the built-in default taken without one; "" for none
+  bool reported;              // shown in the report and by hostmount-check
 };
 
 // clang-format off
 inline constexpr SettingInfo kSettingTable[] = {
-    {kHostName,     "hostname",     "HostName",     ValueRule::any,             ""},
-    {kUser,         "user",         "User",         ValueRule::any,             ""},
-    {kPort,         "port",         "Port",         ValueRule::unsigned_number, "22"},
-    {kIdentityFile, "identityfile", "IdentityFile", ValueRule::any,             "~/.ssh/identity"},
+    {kHostName,            "hostname",            "HostName",            ValueRule::any,             "",                true},
+    {kUser,                "user",                "User",                ValueRule::any,             "",                true},
+    {kPort,                "port",                "Port",                ValueRule::unsigned_number, "22",              true},
+    {kIdentityFile,        "identityfile",        "IdentityFile",        ValueRule::any,             "~/.ssh/identity", true},
+    // Looked up only to tell whether the user sets the keepalive: then sshfs
+    // is handed none of its own.
+    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::any,             "",                false},
+    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::any,             "",                false},
 };
 // clang-format on
 
@@ -42,3 +47,18 @@ static_assert(
       return true;
     }(),
     "kSettingTable's rows are in the order of Setting");
+
+// The rows reported come first: the report's and hostmount-check's settings
+// are kSettingTable[0, kReportedSettings).
+inline constexpr size_t kReportedSettings = [] {
+  size_t n = 0;
+  while (n < kSettings && kSettingTable[n].reported) ++n;
+  return n;
+}();
+static_assert(
+    [] {
+      for (size_t s = kReportedSettings; s < kSettings; ++s)
+        if (kSettingTable[s].reported) return false;
+      return true;
+    }(),
+    "the rows reported come before the others");

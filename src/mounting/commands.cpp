@@ -35,17 +35,23 @@ void append_option_value(std::string& out, std::string_view value, bool percent)
 // The -o value. ssh_command makes sshfs start ssh with RemoteCommand and
 // RequestTTY switched off: either, set in the alias's sections, would break
 // the SFTP session that sshfs asks for, and sshfs forwards neither itself.
-std::string sshfs_options(std::string_view hostname, std::string_view ifile) {
+// The keepalive ends a frozen link in about a minute (15 s three times)
+// with an I/O error, where every process that touches the mount would
+// otherwise hang; reconnect brings a dropped link back at the next access.
+std::string sshfs_options(std::string_view hostname, std::string_view ifile, bool keepalive) {
   static constexpr std::string_view kIdentity = "IdentityFile=", kHost = ",HostName=",
-                                    kRest =
-                                        ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no,idmap=user,dir_cache=no";
+                                    kSsh = ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no",
+                                    kRest = ",reconnect,idmap=user,dir_cache=no";
   std::string out;
   out.reserve(kIdentity.size() + ifile.size() + count_of(ifile, "\\,") + kHost.size() + hostname.size() +
-              count_of(hostname, "\\,%") + kRest.size());
+              count_of(hostname, "\\,%") + kSsh.size() + kRest.size() + 64);
   out += kIdentity;
   append_option_value(out, ifile, false);
   out += kHost;
   append_option_value(out, hostname, true);
+  out += kSsh;
+  if (keepalive)
+    for (const std::string_view option : kKeepaliveOptions) out.append(",").append(option);
   out += kRest;
   return out;
 }
@@ -75,19 +81,20 @@ std::string sshfs_remote(std::string_view alias, std::string_view hostname, std:
 }  // namespace
 
 SshfsEncoded sshfs_encoded(std::string_view alias, std::string_view hostname, std::string_view user,
-                           std::string_view ifile) {
-  return {sshfs_options(hostname, ifile), sshfs_remote(alias, hostname, user)};
+                           std::string_view ifile, bool keepalive) {
+  return {sshfs_options(hostname, ifile, keepalive), sshfs_remote(alias, hostname, user)};
 }
 
 std::vector<std::string> sshfs_arguments(std::string_view alias, const std::string& hostname, const std::string& user,
-                                         const std::string& ifile, const std::string& port, const std::string& mount) {
-  SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile);
+                                         const std::string& ifile, const std::string& port, const std::string& mount,
+                                         bool keepalive) {
+  SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile, keepalive);
   return {"-p", port, "-o", std::move(encoded.options), std::move(encoded.remote), mount};
 }
 
 bool mount_sshfs(std::string_view alias, const std::string& hostname, const std::string& user, const std::string& ifile,
-                 const std::string& port, const std::string& mount) {
-  const SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile);
+                 const std::string& port, const std::string& mount, bool keepalive) {
+  const SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile, keepalive);
   // The port goes in as it is, even empty: sshfs always gets six arguments.
   const MaybeError err = run_program("sshfs", {"-p", port, "-o", encoded.options, encoded.remote, mount});
   return report("mount_sshfs() failed with\n", err);

@@ -1,8 +1,8 @@
 #include "mounting/mount_state.h"
 
 #include "common/output.h"
-#include "mounting/answer_probe.h"
 #include "common/path.h"
+#include "mounting/answer_probe.h"
 #include "mounting/mount_probes.h"
 #include "mounting/mountinfo.h"
 #include "mounting/path_resolve.h"

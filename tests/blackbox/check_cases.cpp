@@ -75,8 +75,12 @@ const std::string kOnlyDefault =
     "file, and ssh tries it instead of its default keys (~/.ssh/id_ed25519, ~/.ssh/id_rsa,\n"
     "...), so without an agent that holds the key the login fails. Name the key with\n"
     "IdentityFile in the alias's section.\n";
-const std::string kSshfsOptions = ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no,idmap=user,dir_cache=no";
+const std::string kSshfsOptions =
+    ",ssh_command=ssh -oRemoteCommand=none "
+    "-oRequestTTY=no,ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no";
 const std::string kSshOptions = "ssh -G -oRemoteCommand=none -oRequestTTY=no -x -a -oClearAllForwardings=yes";
+// The keepalive ssh gets where the sections set none.
+const std::string kSshKeepalive = " -oServerAliveInterval=15 -oServerAliveCountMax=3";
 
 // " (found through FILE, line N)" for a file below the home's .ssh.
 std::string found(const std::string& file, int line) {
@@ -94,7 +98,8 @@ std::string mounting(const Mounting& m) {
          " prints its report and runs sshfs:\n  sshfs -p " + (m.port.empty() ? "''" : m.port) +
          " -o 'IdentityFile=" + m.ifile + ",HostName=" + m.hostname + kSshfsOptions + "' " + m.remote + ":/ " + mount +
          "\nThe ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " + kSshOptions +
-         " -oPort=" + m.port + " " + m.ifile_word + " " + m.host_word + " -2 -s -- " + m.remote + " sftp\n";
+         " -oPort=" + m.port + " " + m.ifile_word + " " + m.host_word + kSshKeepalive + " -2 -s -- " + m.remote +
+         " sftp\n";
 }
 
 TEST(Check, ExplainsTheSettings) {
@@ -211,7 +216,7 @@ TEST(Check, ExplainsTheMountState) {
       "  sshfs -p 22 -o 'IdentityFile=k,HostName=w" + kSshfsOptions +
       "' u@web:/ @HOME@/Servers/w\n"
       "The ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " +
-      kSshOptions + " -oPort=22 -oIdentityFile=k -oHostName=w -2 -s -- u@web sftp\n";
+      kSshOptions + " -oPort=22 -oIdentityFile=k -oHostName=w" + kSshKeepalive + " -2 -s -- u@web sftp\n";
   struct Row {
     std::string name, setup, expected;
   };

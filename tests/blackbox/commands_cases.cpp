@@ -235,7 +235,8 @@ TEST(Commands, SshfsGetsTheAliasWithTheSettingsForced) {
     c.setup = install_fake("@BIN@", "sshfs");
     c.expect_stdout = report({.hostname = row.hostname, .user = row.user, .ifile = row.ifile});
     const std::string option = "IdentityFile=" + row.option_identity + ",HostName=" + row.option_host + "," +
-                               blackbox::kSshCommand + ",idmap=user,dir_cache=no";
+                               blackbox::kSshCommand +
+                               ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no";
     // The fake records a backslash doubled.
     expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o", replace_all(option, "\\", "\\\\"), row.remote,
                                               "@HOME@/Servers/" + replace_all(row.hostname, "\\", "\\\\")}));
@@ -264,10 +265,11 @@ TEST(Commands, HostNameTokensAreExpanded) {
     c.setup = install_fake("@BIN@", "sshfs");
     c.expect_stdout = report({.hostname = row.expanded, .ifile = "/k"});
     const std::string remote = row.alias == "We+b" ? "u@" + row.expanded + ":/" : "u@" + row.alias + ":/";
-    expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o",
-                                              "IdentityFile=/k,HostName=" + row.option_host + "," +
-                                                  blackbox::kSshCommand + ",idmap=user,dir_cache=no",
-                                              remote, "@HOME@/Servers/" + row.expanded}));
+    expect_run(c, record("bin/sshfs.record",
+                         {"sshfs", "-p", "22", "-o",
+                          "IdentityFile=/k,HostName=" + row.option_host + "," + blackbox::kSshCommand +
+                              ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
+                          remote, "@HOME@/Servers/" + row.expanded}));
   }
 }
 
@@ -292,8 +294,8 @@ TEST(Commands, OneMountPerDirectory) {
     int web1_mounts;
   };
   const Row rows[] = {
-      {"same directory", "web", kWebReport + "Waiting for another hostmount run on @HOME@/Servers/web1\n!!! Already mounted\n",
-       "timed out", 1},
+      {"same directory", "web",
+       kWebReport + "Waiting for another hostmount run on @HOME@/Servers/web1\n!!! Already mounted\n", "timed out", 1},
       {"another directory", "db", report({.hostname = "db1"}), "released", 1},
   };
   for (const Row& row : rows) {

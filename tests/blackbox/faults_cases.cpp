@@ -456,7 +456,7 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        // sshfs reads a backslash of its -o value as an escape: doubled.
        {"sshfs", "-p", "22", "-o",
         "IdentityFile=" + replace_all(shelly, "\\", "\\\\") + ",HostName=web1," + blackbox::kSshCommand +
-            ",idmap=user,dir_cache=no",
+            ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
         "u@web:/", "@HOME@/Servers/web1"}},
       {"leading hyphens in user and host name",
        {"hostmount", "web"},
@@ -464,7 +464,7 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        "",
        {"sshfs", "-p", "22", "-o",
         "IdentityFile=-i,HostName=-oProxyCommand=touch @TMP@/pwned," + blackbox::kSshCommand +
-            ",idmap=user,dir_cache=no",
+            ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
         "-F/dev/null@web:/", "@HOME@/Servers/-oProxyCommand=touch @TMP@/pwned"}},
       {"an alias with a leading hyphen after --",
        {"hostmount", "--", "-web;rm"},
