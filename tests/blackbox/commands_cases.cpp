@@ -273,6 +273,33 @@ TEST(Commands, HostNameTokensAreExpanded) {
   }
 }
 
+// sshfs gets a keepalive of its own only where no section for the alias,
+// in either file, sets one: ssh takes the user's values then.
+TEST(Commands, KeepaliveOnlyWhereTheUserSetsNone) {
+  const std::string keepalive = ",ServerAliveInterval=15,ServerAliveCountMax=3";
+  struct Row {
+    std::string name, user_extra, system_file, keep;
+  };
+  const Row rows[] = {
+      {"none set", "", "", keepalive},
+      {"interval in the alias's section", "  ServerAliveInterval 2\n", "", ""},
+      {"count in the system file", "", "Host *\n  serveralivecountmax=9\n", ""},
+      {"set for another host only", "Host db\n  ServerAliveInterval 2\n", "", keepalive},
+  };
+  for (const Row& row : rows) {
+    Case c = editor_case(row.name, false);
+    c.home_files[".ssh/config"] = kWebConfig + row.user_extra;
+    if (!row.system_file.empty()) c.etc_ssh_files["ssh_config"] = row.system_file;
+    c.setup = install_fake("@BIN@", "sshfs");
+    c.expect_stdout = kWebReport;
+    expect_run(c, record("bin/sshfs.record",
+                         {"sshfs", "-p", "22", "-o",
+                          "IdentityFile=~/.ssh/id_ed25519,HostName=web1," + blackbox::kSshCommand + row.keep +
+                              ",reconnect,idmap=user,dir_cache=no",
+                          "u@web:/", "@HOME@/Servers/web1"}));
+  }
+}
+
 TEST(Commands, AlreadyMountedStillOpensTheEditor) {
   Case c = editor_case("already mounted", true);
   c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/web1\"\n" +
