@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/flag_parser.h"
+#include "common/concat.h"
 #include "common/out_of_memory.h"
 #include "common/output.h"
 #include "host_settings/lookup.h"
@@ -24,6 +26,19 @@ constexpr int kCommandFailed = 1;  // sshfs or the editor failed; also kOutOfMem
 constexpr int kBadCommandLine = 2;
 constexpr int kSettingMissing = 3;
 constexpr int kNoAlias = 80;
+
+// After "!!! Already mounted": names what is mounted there when it is not
+// what this run would mount, by its source as sshfs records it (the remote
+// it was handed), so that another alias of the same host name is not taken
+// for this one.
+void say_whose_mount(std::string_view alias, const std::string& hostname, const std::string& user,
+                     const std::string& ifile, const std::string& mount) {
+  const std::optional<std::string> source = mounted_source(mount);
+  if (!source) return;
+  const std::string remote = sshfs_encoded(alias, hostname, user, ifile, true).remote;
+  if (*source == remote || *source == concat({user, "@", hostname, ":/"})) return;
+  print_line({"Mounted there is", *source, concat({"(not ", remote, ")"})});
+}
 
 }  // namespace
 
@@ -88,6 +103,7 @@ int main(int argc, char** argv) {
   bool commands_ok = true;
   if (mounted) {
     print_line({"!!! Already mounted"});
+    say_whose_mount(alias, hostname, user, ifile, mount);
   } else if (const MaybeError refused = refuse_mount_dir(mount)) {
     // As after a failed mount.
     print_line({refused->text});

@@ -52,4 +52,11 @@ Result<bool> is_mounted(const std::string& path) {
   return mounted_at(where);
 }
 
+std::optional<std::string> mounted_source(const std::string& path) {
+  // The root is mounted for every run alike: it has no owner to name.
+  const Result<std::string> resolved = resolve_path(path);
+  if (resolved.err || resolved.value == "/") return std::nullopt;
+  return mount_table_source(resolved.value);
+}
+
 void print_mount_state_failure(const Error& err) { print_line({"is_mounted()", "failed with", err.text}); }

@@ -221,7 +221,7 @@ TEST(Check, ExplainsTheMountState) {
     std::string name, setup, expected;
   };
   const Row rows[] = {
-      {"mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/w\"\n",
+      {"mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\nmount -t tmpfs u@web:/ \"$HOME_DIR/Servers/w\"\n",
        "Mount         @HOME@/Servers/w: mounted already\nhostmount web prints its report and \"!!! Already "
        "mounted\", and runs no sshfs. Unmounted, it would run:\n"},
       {"a directory, not mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\n",

@@ -292,17 +292,16 @@ TEST(Commands, KeepaliveOnlyWhereTheUserSetsNone) {
     if (!row.system_file.empty()) c.etc_ssh_files["ssh_config"] = row.system_file;
     c.setup = install_fake("@BIN@", "sshfs");
     c.expect_stdout = kWebReport;
-    expect_run(c, record("bin/sshfs.record",
-                         {"sshfs", "-p", "22", "-o",
-                          "IdentityFile=~/.ssh/id_ed25519,HostName=web1," + blackbox::kSshCommand + row.keep +
-                              ",reconnect,idmap=user,dir_cache=no",
-                          "u@web:/", "@HOME@/Servers/web1"}));
+    expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o",
+                                              "IdentityFile=~/.ssh/id_ed25519,HostName=web1," + blackbox::kSshCommand +
+                                                  row.keep + ",reconnect,idmap=user,dir_cache=no",
+                                              "u@web:/", "@HOME@/Servers/web1"}));
   }
 }
 
 TEST(Commands, AlreadyMountedStillOpensTheEditor) {
   Case c = editor_case("already mounted", true);
-  c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/web1\"\n" +
+  c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs u@web:/ \"$HOME_DIR/Servers/web1\"\n" +
             install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
   c.expect_stdout = kWebReport + "!!! Already mounted\n";
   expect_run(c, record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
@@ -339,7 +338,7 @@ TEST(Commands, OneMountPerDirectory) {
         "  if [ -e @TMP@/release ]; then echo released; else echo timed out; fi > @TMP@/first.waited;;\n"
         "*) : > @TMP@/release;;\n"
         "esac\n"
-        "exec /bin/mount -t tmpfs hostmount-test \"$6\"\n";
+        "exec /bin/mount -t tmpfs u@web:/ \"$6\"\n";
     c.setup = "cat > @BIN@/sshfs <<'EOF'\n" + sshfs + "EOF\nchmod 755 @BIN@/sshfs\n" +
               "(env -i HOME=@HOME@ PATH=@BIN@ @TOOL@ web > @TMP@/first.out 2>&1; echo $? > @TMP@/first.status) &\n"
               "i=0; while [ ! -e @TMP@/first.started ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
