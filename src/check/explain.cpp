@@ -99,6 +99,7 @@ void mount_state(AliasCheck& check) {
   Result<bool> state = is_mounted(check.mount);
   check.mounted = state.value;
   check.mount_state_error = std::move(state.err);
+  if (check.mounted) check.mount_source = mounted_source(check.mount);
 }
 
 }  // namespace
@@ -168,6 +169,22 @@ void explain_mount(AliasCheck& check, std::string_view alias, int fd) {
   }
   where.write(fd);
   check.mount_state_error.reset();
+  if (check.mounted) {
+    // What is there, and how to take it away, also when it hangs.
+    OutputLine from;
+    from.text("  ");
+    if (check.mount_source) {
+      from.text("mounted from ");
+      from.value(*check.mount_source);
+      from.text("; ");
+    }
+    from.text("unmount it with");
+    for (const std::string_view w :
+         {std::string_view("fusermount3"), std::string_view("-u"), std::string_view(check.mount)})
+      from.word(w);
+    from.text(" (with -z as well where it is busy)");
+    from.write(fd);
+  }
 
   OutputLine tool;
   tool.text("hostmount ");

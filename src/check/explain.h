@@ -37,6 +37,7 @@ struct AliasCheck {
   std::string mount;
   bool mount_exists = false;
   bool mounted = false;
+  std::optional<std::string> mount_source;  // what is mounted there, as the mount table records it
   MaybeError mount_state_error;
 };
 

@@ -222,7 +222,9 @@ TEST(Check, ExplainsTheMountState) {
   };
   const Row rows[] = {
       {"mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\nmount -t tmpfs u@web:/ \"$HOME_DIR/Servers/w\"\n",
-       "Mount         @HOME@/Servers/w: mounted already\nhostmount web prints its report and \"!!! Already "
+       "Mount         @HOME@/Servers/w: mounted already\n"
+       "  mounted from u@web:/; unmount it with fusermount3 -u @HOME@/Servers/w (with -z as well where it is busy)\n"
+       "hostmount web prints its report and \"!!! Already "
        "mounted\", and runs no sshfs. Unmounted, it would run:\n"},
       {"a directory, not mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\n",
        "Mount         @HOME@/Servers/w: not mounted\nhostmount web prints its report and runs sshfs:\n"},
