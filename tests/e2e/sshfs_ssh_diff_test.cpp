@@ -84,6 +84,11 @@ const Configuration kConfigurations[] = {
     {"HostNameWithACommaAndABackslash", "web",
      "Host web\n  HostName h,x\\y\n  User u\n  IdentityFile ~/.ssh/id,web\\key\n"},
     {"UserWithAColon", "web", "Host web\n  HostName web1\n  User a:b\n  IdentityFile ~/.ssh/id\n"},
+    // The user's keepalive holds: the tool forces none of its own.
+    {"KeepaliveOfTheUser", "web",
+     "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id\n  ServerAliveInterval 7\n"},
+    {"KeepaliveCountInTheSystemFile", "web", "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id\n",
+     "Host *\n  ServerAliveCountMax 9\n"},
     // Options that come from the system file, from an included file and from
     // wildcard sections after the alias's own.
     {"SystemFileIncludesAndWildcards", "app.example.org",
@@ -133,6 +138,20 @@ const std::map<std::string, std::vector<std::string>> kForced = {
     {"sessiontype", {"subsystem"}},
 };
 
+// What the tool forces where no section for the alias sets a keepalive.
+const std::map<std::string, std::vector<std::string>> kKeepalive = {
+    {"serveraliveinterval", {"15"}},
+    {"serveralivecountmax", {"3"}},
+};
+
+// Whether the configuration sets a keepalive of its own (these files name
+// it in this spelling only).
+bool sets_keepalive(const Configuration& config) {
+  for (const char* file : {config.user_file, config.system_file, config.included_file})
+    if (std::string(file).find("ServerAlive") != std::string::npos) return true;
+  return false;
+}
+
 class SshfsSshDiff : public testing::TestWithParam<Configuration> {};
 
 TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
@@ -175,7 +194,9 @@ TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
   Options via = parse_options(section(r.setup_log, "via sshfs"));
   Options direct = parse_options(section(r.setup_log, "direct"));
   ASSERT_FALSE(direct.empty()) << context;
-  for (const auto& [key, want] : kForced) {
+  std::map<std::string, std::vector<std::string>> forced = kForced;
+  if (!sets_keepalive(config)) forced.insert(kKeepalive.begin(), kKeepalive.end());
+  for (const auto& [key, want] : forced) {
     const auto found = via.find(key);
     EXPECT_EQ(joined(found == via.end() ? std::vector<std::string>{} : found->second), joined(want))
         << "the forced option " << key << "\n"
