@@ -8,6 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <string_view>
+
 #include "common/concat.h"
 #include "common/env_value.h"
 #include "common/errno_text.h"
@@ -45,11 +48,18 @@ std::string runtime_dir() {
   return "/run/user/" + std::to_string(::getuid());
 }
 
-// The lock file for the directory st describes, in the runtime directory:
-// one name per device and inode. The descriptor, or -errno.
-int open_lock_file(const struct statx& st) {
-  const std::string path = concat({runtime_dir(), "/hostmount-", std::to_string(st.stx_dev_major), ".",
-                                   std::to_string(st.stx_dev_minor), ".", std::to_string(st.stx_ino), ".lock"});
+// The lock file for the entry `last` of the directory `parent` describes,
+// in the runtime directory: named after the parent's device and inode and
+// a hash of the name, so that it stays the same while a mount comes and
+// goes on the entry (a run that finds another's sshfs still connecting
+// waits for it). Two names of one hash only take turns. The descriptor, or
+// -errno.
+int open_lock_file(const struct statx& parent, std::string_view last) {
+  uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+  for (const char ch : last) hash = (hash ^ static_cast<unsigned char>(ch)) * 0x100000001b3u;
+  const std::string path = concat({runtime_dir(), "/hostmount-", std::to_string(parent.stx_dev_major), ".",
+                                   std::to_string(parent.stx_dev_minor), ".", std::to_string(parent.stx_ino), "-",
+                                   std::to_string(hash), ".lock"});
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   return fd >= 0 ? fd : -errno;
 }
@@ -70,22 +80,26 @@ int take(int fd, const std::string& mount) {
 int lock_mount_dir(const std::string& mount) {
   const Result<std::string> resolved = resolve_path(mount);
   if (resolved.err || resolved.value == "/") return -1;  // nothing sshfs could mount on
-  struct statx st;
-  if (stat_outside(resolved.value.c_str(), false, st) != 0 || !S_ISDIR(st.stx_mode)) return -1;
+  const std::string& where = resolved.value;
+  struct statx st, up;
+  if (stat_outside(where.c_str(), false, st) != 0 || !S_ISDIR(st.stx_mode)) return -1;
+  if (stat_outside(std::string(parent_dir(where)).c_str(), false, up) != 0) return -1;
 
-  int fd = open_mount_dir(resolved.value);
-  if (fd == -EXDEV) return -1;  // mounted already: no sshfs runs
+  // A file of the runtime directory where there is one: it takes a lock
+  // whatever the mount directory's permissions and file system.
+  int fd = open_lock_file(up, where.substr(where.rfind('/') + 1));
   int err = fd < 0 ? -fd : take(fd, mount);
   if (err == 0) return fd;
   if (fd >= 0) ::close(fd);
 
-  // The directory cannot be read (mode 0300, say) or its file system takes
-  // no locks: a file of the runtime directory stands for it.
-  fd = open_lock_file(st);
-  const int file_err = fd < 0 ? -fd : take(fd, mount);
-  if (file_err == 0) return fd;
+  // Else the directory itself, unless a mount covers it already (no sshfs
+  // runs then).
+  fd = open_mount_dir(where);
+  if (fd == -EXDEV) return -1;
+  const int dir_err = fd < 0 ? -fd : take(fd, mount);
+  if (dir_err == 0) return fd;
   if (fd >= 0) ::close(fd);
-  print_line({"No lock for", concat({mount, ":"}), concat({errno_description(err), ";"}),
+  print_line({"No lock for", concat({mount, ":"}), concat({errno_description(dir_err), ";"}),
               "another run may mount there at the same time"});
   return -1;
 }

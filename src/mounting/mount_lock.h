@@ -6,10 +6,11 @@
 
 // Takes an exclusive flock(2) for the directory that mount leads to,
 // waiting while another run holds it, and returns the descriptor that
-// holds it, or -1 when there is none. The lock is on the directory itself
-// where it can be opened and locked, else on a file of the user's runtime
-// directory named after the directory's device and inode, so that every
-// path to it (a symbolic link, too) takes the same lock. Before waiting it
+// holds it, or -1 when there is none. The lock is on a file of the user's
+// runtime directory named after the directory's place (its parent's device
+// and inode, and its name), so that every path to it (a symbolic link,
+// too) takes the same lock, before and after a mount covers it; without a
+// runtime directory, on the directory itself. Before waiting it
 // prints one line naming mount; where no lock can be had it prints one
 // line saying so, and the run goes on without. Nothing is locked, and
 // nothing printed, where there is no directory to mount on or a mount

@@ -10,7 +10,7 @@
 namespace {
 
 // How long a mount is given to answer before it counts as mounted but hung.
-constexpr int kAnswerTimeoutMs = 500;
+constexpr int kAnswerTimeoutMs = 250;
 
 // A mount found from outside, as the run answers for it: one whose server
 // has ended answers at once with an error (ENOTCONN), which is the answer,
