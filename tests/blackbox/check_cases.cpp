@@ -476,3 +476,25 @@ TEST(Check, MemoryLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// hostmount-check runs in the stack that a program that does nothing
+// needs (16 KiB): the line of each setting is found with no large buffer
+// on the stack, and so is Debian's Include glob listed.
+TEST(Check, SmallStack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "ASan needs more stack than 16 KiB to start";
+#endif
+  Case c = check("stack of 16 KiB", {"web"});
+  c.home_files[".ssh/config"] = "Host web\n  HostName w\n  User u\n  IdentityFile k\n";
+  c.etc_ssh_files["ssh_config"] = "Include /etc/ssh/ssh_config.d/*.conf\n";
+  c.etc_ssh_files["ssh_config.d/20-x.conf"] = "Host other\n  User x\n";
+  c.stack_limit = 16 * 1024;
+  BLACKBOX_RUN(r, c);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("HostName      w (found through ")) << r.out;
+}
+
+}  // namespace
