@@ -299,6 +299,36 @@ TEST(Commands, KeepaliveOnlyWhereTheUserSetsNone) {
   }
 }
 
+// A mount directory that its owner cannot read (mode 0300) cannot be
+// locked itself: the lock file of the runtime directory stands for it, and
+// where there is none the run says that it has no lock and goes on. Root
+// reads any directory, so this runs as an ordinary user.
+TEST(Commands, LockWithoutReadPermission) {
+  struct Row {
+    std::string name, runtime, line, lock_files;
+  };
+  const Row rows[] = {
+      {"with a runtime directory", "@TMP@/run", "", "1"},
+      {"without one", "@TMP@/missing",
+       "No lock for @HOME@/Servers/web1: permission denied; another run may mount there at the same time\n", "0"},
+  };
+  for (const Row& row : rows) {
+    Case c = editor_case(row.name, false);
+    c.uid = 65534;
+    c.gid = 65534;
+    c.env = std::vector<std::string>{"HOME=@HOME@", "PATH=@BIN@", "XDG_RUNTIME_DIR=" + row.runtime};
+    c.setup =
+        "printf '#!/bin/sh\\nexit 0\\n' > @BIN@/sshfs\nchmod 755 @BIN@/sshfs\n"
+        "mkdir -p @TMP@/run @HOME@/Servers/web1\nchown 65534:65534 @TMP@/run @HOME@/Servers/web1\n"
+        "chmod 0300 @HOME@/Servers/web1\n";
+    c.teardown = "echo lock files: $(ls @TMP@/run | grep -c '^hostmount-.*\\.lock$')\n";
+    c.expect_stdout = kWebReport + row.line;
+    BLACKBOX_RUN(r, c);
+    blackbox::expect_outputs(c, r);
+    EXPECT_EQ(r.setup_log, "lock files: " + row.lock_files + "\n");
+  }
+}
+
 TEST(Commands, AlreadyMountedStillOpensTheEditor) {
   Case c = editor_case("already mounted", true);
   c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs u@web:/ \"$HOME_DIR/Servers/web1\"\n" +
