@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
 
   char* path = find_program("sshfs");
   if (!path) return 1;
-  char* options = malloc(strlen(ifile) + strlen(hostname) + 128);
+  char* options = malloc(strlen(ifile) + strlen(hostname) + 256);
   sprintf(options,
           "IdentityFile=%s,HostName=%s,ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no,ServerAliveInterval=15,"
           "ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
