@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   }
   const std::string& alias = parsed.args.front();
 
-  // A configuration that does not load gives four empty values.
+  // A configuration that does not load gives empty values.
   const Result<HostSettings> settings = resolve_host(alias);
   const std::string& hostname = settings.value[kHostName];
   const std::string& user = settings.value[kUser];

@@ -7,10 +7,10 @@
 #include "common/error.h"
 #include "host_settings/config_pass.h"
 
-// The four settings of `alias` from <home>/.ssh/config and
+// The settings of `alias` (the table of settings.h) from <home>/.ssh/config and
 // /etc/ssh/ssh_config, in one pass over the files (see resolve_settings).
 // HostName's tokens are expanded as ssh expands them (hostname_tokens.h).
-// A load failure gives its error, and four empty values.
+// A load failure gives its error, and empty values.
 Result<HostSettings> resolve_host(std::string_view alias);
 
 // Whether the settings are enough for a run: a host name, a user and an
