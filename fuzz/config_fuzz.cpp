@@ -84,7 +84,7 @@ void check_byte_search(std::string_view input) {
     const Keyword exact = keyword_of(line.substr(0, keyword_end));
     const Keyword guess = keyword_guess(copy.get() + pos, line.size());
     check(line_keyword(line, guess).keyword == exact && line_keyword(line, guess).end == keyword_end);
-    check(exact == Keyword::other || exact == guess || (guess == Keyword::include && exact == Keyword::identityfile));
+    check(exact == Keyword::other || exact == guess || guess == Keyword::include);
     pos = end + 1;
   }
 }

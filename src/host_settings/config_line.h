@@ -101,11 +101,12 @@ consteval Guesses<K> make_guesses(const std::array<std::string_view, K>& names) 
 }
 inline constexpr Guesses<kKeywords> kGuesses = make_guesses(kNames);
 inline constexpr byte_search::WordSet<kGuesses.n> kFirstFourSet(kGuesses.fours.data());
+inline constexpr size_t kSlots = std::size(kFirstFourSet.slots);
 // The guess of each slot of the set, so that a word's slot gives it with
 // no step through the word's index; an empty slot's is all `other`.
 inline constexpr auto kSlotGuesses = [] {
-  std::array<Guess, kFirstFourSet.kSlots> by_slot{};
-  for (size_t i = 0; i < kFirstFourSet.kSlots; ++i)
+  std::array<Guess, kSlots> by_slot{};
+  for (size_t i = 0; i < kSlots; ++i)
     if (const int at = kFirstFourSet.index[i]; at >= 0) by_slot[i] = kGuesses.guesses[static_cast<size_t>(at)];
   return by_slot;
 }();

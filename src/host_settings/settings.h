@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,27 +16,27 @@ using HostSettings = std::array<std::string, kSettings>;
 
 // What a value must be to be used: anything, or decimal digits that fit in
 // 64 bits.
-enum class ValueRule { any, unsigned_number };
+enum class ValueRule : uint8_t { any, unsigned_number };
 
 struct SettingInfo {
   Setting setting;            // its row's index
   std::string_view keyword;   // lower case, as a folded keyword is compared
   std::string_view display;   // as hostmount-check shows it
   ValueRule rule;             // for a value found
-  std::string_view fallback;  // the built-in default taken without one; "" for none
   bool reported;              // shown in the report and by hostmount-check
+  std::string_view fallback;  // the built-in default taken without one; "" for none
 };
 
 // clang-format off
 inline constexpr SettingInfo kSettingTable[] = {
-    {kHostName,            "hostname",            "HostName",            ValueRule::any,             "",                true},
-    {kUser,                "user",                "User",                ValueRule::any,             "",                true},
-    {kPort,                "port",                "Port",                ValueRule::unsigned_number, "22",              true},
-    {kIdentityFile,        "identityfile",        "IdentityFile",        ValueRule::any,             "~/.ssh/identity", true},
+    {kHostName,            "hostname",            "HostName",            ValueRule::any,             true,  ""},
+    {kUser,                "user",                "User",                ValueRule::any,             true,  ""},
+    {kPort,                "port",                "Port",                ValueRule::unsigned_number, true,  "22"},
+    {kIdentityFile,        "identityfile",        "IdentityFile",        ValueRule::any,             true,  "~/.ssh/identity"},
     // Looked up only to tell whether the user sets the keepalive: then sshfs
     // is handed none of its own.
-    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::any,             "",                false},
-    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::any,             "",                false},
+    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::any,             false, ""},
+    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::any,             false, ""},
 };
 // clang-format on
 

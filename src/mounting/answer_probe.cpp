@@ -35,7 +35,8 @@ int lstat_in_child(const std::string& path, int timeout_ms) {
     close_all_but(fds[1]);
     struct stat st;
     const int err = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
-    (void)!::write(fds[1], &err, sizeof err);
+    const ssize_t wrote = ::write(fds[1], &err, sizeof err);  // a short write reads as no answer
+    (void)wrote;
     ::_exit(0);
   }
   ::close(fds[1]);
