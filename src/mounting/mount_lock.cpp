@@ -16,6 +16,7 @@
 #include "common/errno_text.h"
 #include "common/output.h"
 #include "common/path.h"
+#include "mounting/mount_probes.h"
 #include "mounting/outside_stat.h"
 #include "mounting/path_resolve.h"
 
@@ -34,8 +35,20 @@ int open_mount_dir(const std::string& where) {
   struct open_how how = {};
   how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   how.resolve = RESOLVE_NO_XDEV;
-  const long fd = ::syscall(SYS_openat2, dir, last.c_str(), &how, sizeof how);
-  const int err = errno;
+  long fd = ::syscall(SYS_openat2, dir, last.c_str(), &how, sizeof how);
+  int err = errno;
+  if (fd < 0 && err == ENOSYS) {
+    // A kernel without openat2 (before 5.6): a mount of another file
+    // system shows in the device numbers, seen from outside, and is not
+    // entered; what is left (a bind mount within the parent's file system)
+    // is opened as any directory is.
+    if (probe_device(where, parent) == Probe::mounted) {
+      ::close(dir);
+      return -EXDEV;
+    }
+    fd = ::openat(dir, last.c_str(), static_cast<int>(how.flags));
+    err = errno;
+  }
   ::close(dir);
   return fd >= 0 ? static_cast<int>(fd) : -err;
 }
