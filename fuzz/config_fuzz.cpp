@@ -150,9 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;
     limits.walk = walk;
-    const Result<HostSettings> all = resolve_settings(paths, alias, limits);
+    const Result<ResolvedHost> all = resolve_settings(paths, alias, limits);
     check(all.err.has_value() == reference.failed);
-    if (!all.err) check(all.value == expected);
+    if (!all.err) check(all.value.settings == expected);
     std::vector<std::string> host_lines;
     LoadFailure failure;
     const Result<FoundSettings> noted =

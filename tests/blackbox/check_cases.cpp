@@ -75,8 +75,8 @@ const std::string kOnlyDefault =
     "file, and ssh tries it instead of its default keys (~/.ssh/id_ed25519, ~/.ssh/id_rsa,\n"
     "...), so without an agent that holds the key the login fails. Name the key with\n"
     "IdentityFile in the alias's section.\n";
-const std::string kSshfsOptions = ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no,idmap=user,dir_cache=no";
-const std::string kSshOptions = "ssh -G -oRemoteCommand=none -oRequestTTY=no -x -a -oClearAllForwardings=yes";
+const std::string kSshfsOptions = ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,idmap=user,dir_cache=no";
+const std::string kSshOptions = "ssh -G -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no -x -a -oClearAllForwardings=yes";
 
 // " (found through FILE, line N)" for a file below the home's .ssh.
 std::string found(const std::string& file, int line) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host_settings/lookup.h"
+#include "mounting/run_plan.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -98,10 +99,10 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
       EXPECT_EQ(found_settings(tree.value, own.origins[i]).user, found_settings(tree.value, origins[i]).user);
     std::vector<std::string> expected_listing;
     for (size_t i = 0; i < names.size(); ++i) {
-      const Result<HostSettings> one = resolve_settings(paths, names[i], limits);
+      const Result<ResolvedHost> one = resolve_settings(paths, names[i], limits);
       ASSERT_FALSE(one.err);
       EXPECT_EQ(alias_settings(found_settings(tree.value, origins[i]), names[i]), one.value) << names[i];
-      if (has_required_settings(one.value)) expected_listing.push_back(names[i]);
+      if (plan_run(names[i], one.value).step == RunStep::go_on) expected_listing.push_back(names[i]);
     }
     EXPECT_EQ(std::vector<std::string>(listed.value.aliases.begin(), listed.value.aliases.end()), expected_listing);
   }
