@@ -71,35 +71,35 @@ bool needs_brackets(std::string_view user, std::string_view host) {
 
 std::string holds(char ch) { return concat({"it holds ", quote(std::string_view(&ch, 1))}); }
 
-// What ssh refuses on its command line, found by trying each byte: in a
-// host name the C0 controls but NUL, space, DEL and these; in a user name
-// the C0 controls but NUL, DEL and fewer of these. A NUL byte is left to
-// the start of sshfs, which no argument that holds one passes.
-constexpr std::string_view kHostRefused = "\"$&'(),;<>\\`{|}", kUserRefused = "\"&'();<>`{|}";
+// What ssh refuses in a host name on its command line, found by trying
+// each byte: the C0 controls, space, DEL and these.
+constexpr std::string_view kHostRefused = "\"$&'(),;<>\\`{|}";
 
-bool refused(char ch, std::string_view punctuation, bool space) {
-  const auto byte = static_cast<unsigned char>(ch);
-  return (byte > 0 && byte < 0x20) || byte == 0x7f || (space && byte == ' ') ||
-         punctuation.find(ch) != std::string_view::npos;
-}
-
-// Why host cannot be the host of the remote; "" when it can: ssh then reads
-// the sections of exactly this name.
-std::string host_problem(std::string_view host, bool bracketed) {
-  if (host.empty()) return "it is empty";
-  if (host.front() == '-') return "it begins with \"-\", which ssh reads as an option";
+// What makes host, as the host of the remote, reach ssh as another name:
+// "@", at the last of which ssh splits off a user, and "]" within brackets,
+// which ends them. "" for none.
+std::string host_misread(std::string_view host, bool bracketed) {
   for (const char ch : host) {
-    if (ch == '@') return concat({holds(ch), ", at which ssh splits off a user"});
-    if (refused(ch, kHostRefused, true)) return concat({holds(ch), ", which ssh refuses in a host name"});
+    if (ch == '@') return concat({holds(ch), ", at which ssh would split off a user"});
     if (bracketed && ch == ']') return concat({holds(ch), ", which would end the brackets around USER@HOST"});
   }
   return "";
 }
 
+// Whether ssh reads host, as the host of the remote, as exactly that name,
+// and so the sections of that name.
+bool host_taken(std::string_view host, bool bracketed) {
+  if (host.empty() || host.front() == '-' || !host_misread(host, bracketed).empty()) return false;
+  return std::none_of(host.begin(), host.end(), [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte <= ' ' || byte == 0x7f || kHostRefused.find(ch) != std::string_view::npos;
+  });
+}
+
 // Whether the alias is the host of the remote: when ssh and sshfs take it
 // unchanged. Else the host name stands in for it (-o forces the host name
 // in either case).
-bool alias_is_host(const SshfsTarget& t) { return host_problem(t.alias, needs_brackets(t.user, t.alias)).empty(); }
+bool alias_is_host(const SshfsTarget& t) { return host_taken(t.alias, needs_brackets(t.user, t.alias)); }
 
 std::string_view remote_host(const SshfsTarget& t) { return alias_is_host(t) ? t.alias : t.hostname; }
 
@@ -115,19 +115,15 @@ std::string sshfs_remote(const SshfsTarget& t) {
 SshfsEncoded sshfs_encoded(const SshfsTarget& target) { return {sshfs_options(target), sshfs_remote(target)}; }
 
 std::string user_refusal(const SshfsTarget& target) {
-  const std::string_view user = target.user;
-  if (user.starts_with('-')) return "it begins with \"-\", which sshfs reads as an option";
-  for (const char ch : user) {
-    if (ch == ']') return concat({holds(ch), ", which sshfs cannot carry in USER@HOST:/"});
-    if (refused(ch, kUserRefused, false))
-      return concat({holds(ch), ", which ssh refuses in a user name on its command line"});
-  }
+  if (target.user.starts_with('-')) return "it begins with \"-\", which sshfs would read as an option";
+  if (target.user.find(']') != std::string_view::npos)
+    return concat({holds(']'), ", which sshfs cannot carry in USER@HOST:/"});
   return "";
 }
 
 std::string host_refusal(const SshfsTarget& target) {
   if (alias_is_host(target)) return "";
-  return host_problem(target.hostname, needs_brackets(target.user, target.hostname));
+  return host_misread(target.hostname, needs_brackets(target.user, target.hostname));
 }
 
 bool mount_sshfs(const SshfsTarget& target, const std::string& port, const std::string& mount) {

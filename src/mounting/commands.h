@@ -27,12 +27,13 @@ SshfsEncoded sshfs_encoded(const SshfsTarget& target);
 // starts, each one argument.
 extern const std::vector<std::string_view> kForcedSshOptions;
 
-// Why the target's user cannot reach ssh through sshfs's remote, as the
-// end of a sentence about it ("it begins with ..."); "" when it can.
+// Why sshfs would misread the target's user in its remote, as the end of a
+// sentence about it ("it begins with ..."); "" when it would not.
 std::string user_refusal(const SshfsTarget& target);
 
-// Why neither the alias nor the host name can stand as the host of the
-// remote, as the end of a sentence about the host name; "" when one can.
+// Why the host name, where it stands in for an alias that ssh would not
+// take, would reach ssh as another name, as the end of a sentence about
+// it; "" when it would not, or the alias itself is handed on.
 std::string host_refusal(const SshfsTarget& target);
 
 // Runs sshfs with "-p", port, "-o", the encoded values and mount. Prints
