@@ -269,7 +269,9 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
     explain_mount(check, alias, fd);
     if (check.plan.nul_in.empty()) explain_commands(check, alias, fd);
   } else if (check.plan.step == RunStep::refuse) {
-    line(fd, {tool_name, " creates nothing, runs nothing and ", stops_with(check.plan.line), "."});
+    line(fd, {tool_name, " stops before it creates or runs anything (status ", std::to_string(kStopStatus),
+              "), with this line:"});
+    line(fd, {"  ", check.plan.line});
   } else {
     line(fd, {tool_name, " ", stops_with(check.plan.line), ": ", listed(missing), missing.size() == 1 ? " has" : " have", " no value for ",
               tool, "."});
