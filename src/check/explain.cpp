@@ -273,8 +273,8 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
               "), with this line:"});
     line(fd, {"  ", check.plan.line});
   } else {
-    line(fd, {tool_name, " ", stops_with(check.plan.line), ": ", listed(missing), missing.size() == 1 ? " has" : " have", " no value for ",
-              tool, "."});
+    line(fd, {tool_name, " ", stops_with(check.plan.line), ": ", listed(missing),
+              missing.size() == 1 ? " has" : " have", " no value for ", tool, "."});
     if (check.settings[kHostName].value.empty())
       line(fd, {"Give HostName in a Host section for the alias: hostmount does not take the alias itself."});
     if (check.settings[kUser].value.empty())

@@ -52,8 +52,7 @@ void issue_fixture(Case& c) {
 }
 
 const char* const kListed[] = {"sysextra", "git-lab", "web", "realhost", "local", "odd", "sysinc", "sys"};
-const char* const kNotListed[] = {"ci",  "db", "db-replica", "nouser", "userextra",
-                                  "dash", "up", "tok",        "brack",  "a@b"};
+const char* const kNotListed[] = {"ci", "db", "db-replica", "nouser", "userextra", "dash", "up", "tok", "brack", "a@b"};
 
 TEST(Check, ListsTheAliasesThatResolve) {
   Case c = check("the listing");
@@ -89,8 +88,10 @@ std::string ifile_note(const std::string& alias, bool given) {
          "~/.ssh/id_ed25519, ...) as for ssh " +
          alias + ".\n";
 }
-const std::string kSshfsOptions = ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,idmap=user,dir_cache=no";
-const std::string kSshOptions = "ssh -G -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no -x -a -oClearAllForwardings=yes";
+const std::string kSshfsOptions =
+    ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,idmap=user,dir_cache=no";
+const std::string kSshOptions =
+    "ssh -G -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no -x -a -oClearAllForwardings=yes";
 
 // " (found through FILE, line N)" for a file below the home's .ssh.
 std::string found(const std::string& file, int line) {
@@ -106,9 +107,9 @@ struct Mounting {
 std::string mounting(const Mounting& m) {
   const std::string mount = "@HOME@/Servers/" + m.hostname;
   return "Mount         " + mount + ": not there yet (hostmount creates it), so not mounted\nhostmount " + m.alias +
-         " prints its report and runs sshfs:\n  sshfs -p " + (m.port.empty() ? "''" : m.port) +
-         " -o '" + (m.ifile_word.empty() ? "" : "IdentityFile=" + m.ifile + ",") + "HostName=" + m.hostname +
-         kSshfsOptions + "' " + m.remote + ":/ " + mount +
+         " prints its report and runs sshfs:\n  sshfs -p " + (m.port.empty() ? "''" : m.port) + " -o '" +
+         (m.ifile_word.empty() ? "" : "IdentityFile=" + m.ifile + ",") + "HostName=" + m.hostname + kSshfsOptions +
+         "' " + m.remote + ":/ " + mount +
          "\nThe ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " + kSshOptions +
          " -oPort=" + m.port + " " + (m.ifile_word.empty() ? "" : m.ifile_word + " ") + m.host_word + " -2 -s -- " +
          m.remote + " sftp\n";
@@ -210,7 +211,8 @@ TEST(Check, ExplainsAnInvalidPort) {
                               .ifile_word = "-oIdentityFile=k",
                               .host_word = "-oHostName=w",
                               .remote = "u@web"}) +
-                    "With no usable Port, the report shows none and sshfs gets an empty -p.\n" + ifile_note("web", true);
+                    "With no usable Port, the report shows none and sshfs gets an empty -p.\n" +
+                    ifile_note("web", true);
   blackbox::expect_case(c);
 }
 
@@ -288,11 +290,12 @@ TEST(Check, ExplainsAValueWithANulByte) {
   Case c = check("a NUL byte", {"web"});
   c.home_files[".ssh/config"] = "Host web\n  HostName w\n  User u\0v\n  IdentityFile k\n"s;
   BLACKBOX_RUN(r, c);
-  EXPECT_TRUE(r.out.ends_with("hostmount web prints its report and tries to start sshfs, which fails:\n"
-                              "its User holds a NUL byte, which no argument of a program can hold. It prints\n"
-                              "\"mount_sshfs() failed with\" and \"fork/exec\", the path of sshfs and \": invalid "
-                              "argument\".\n" +
-                              ifile_note("web", true)))
+  EXPECT_TRUE(
+      r.out.ends_with("hostmount web prints its report and tries to start sshfs, which fails:\n"
+                      "its User holds a NUL byte, which no argument of a program can hold. It prints\n"
+                      "\"mount_sshfs() failed with\" and \"fork/exec\", the path of sshfs and \": invalid "
+                      "argument\".\n" +
+                      ifile_note("web", true)))
       << r.out;
   EXPECT_EQ(r.out.find("sshfs -p"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find('\0'), std::string::npos);

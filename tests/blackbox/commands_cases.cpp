@@ -243,8 +243,8 @@ TEST(Commands, SshfsGetsTheAliasWithTheSettingsForced) {
                                   "\n  User " + row.user + "\n" +
                                   (row.ifile.empty() ? "" : "  IdentityFile " + row.ifile + "\n");
     c.setup = install_fake("@BIN@", "sshfs");
-    c.expect_stdout =
-        report({.hostname = row.hostname, .user = row.user, .ifile = row.ifile.empty() ? blackbox::kDefaultIfile : row.ifile});
+    c.expect_stdout = report(
+        {.hostname = row.hostname, .user = row.user, .ifile = row.ifile.empty() ? blackbox::kDefaultIfile : row.ifile});
     const std::string option = (row.ifile.empty() ? "" : "IdentityFile=" + row.option_identity + ",") +
                                "HostName=" + row.option_host + "," + blackbox::kSshCommand + ",idmap=user,dir_cache=no";
     // The fake records a backslash doubled.
@@ -262,8 +262,7 @@ TEST(Commands, ValuesThatCannotBeCarriedAreRefused) {
     std::string name, alias, hostname, user;
     std::string refusal;  // the line printed; "" where the run goes on
   };
-  const std::string kMisplaced =
-      " component would put the mount on a directory that is not its own under ~/Servers\n";
+  const std::string kMisplaced = " component would put the mount on a directory that is not its own under ~/Servers\n";
   // clang-format off
   const Row rows[] = {
       {"user that begins with -",   "web", "web1", "-oallow_other",
