@@ -14,14 +14,19 @@
 namespace {
 
 // Names that look alike: wildcards, negations, case, and two invalid bytes
-// that both read as U+FFFD.
+// that both read as U+FFFD; and names that ssh would not take as they are
+// ("a;b", "a@b") or that go in brackets ("a:b").
 // clang-format off
 const char* const kPatterns[] = {
     "a", "b", "ab", "web", "Web", "w?b", "a*", "*", "!a", "!web", "b?", "!*", "x", "x\t", "*b", "?eb", "*y",
-    "\xff" "y", "\xfe" "y", "\xef\xbf\xbd" "y", "\xff*", "-a", "!"};
+    "\xff" "y", "\xfe" "y", "\xef\xbf\xbd" "y", "\xff*", "-a", "!", "a;b", "a@b", "a:b", ".."};
 // clang-format on
 const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile", "hostname", "USER"};
-const char* const kValues[] = {"", "h1", "h2", "22", "22x", "u # comment", "\"q\"", "v\xff", "%h.lan", "%%h"};
+// Values the run refuses among them: "-o" and "r]t" as a user, "..",
+// "a/." and what "%h" makes of ".." as a host name, "x@y" and "h]" in
+// place of an alias that ssh would not take.
+const char* const kValues[] = {"",   "h1", "h2",  "22",  "22x", "u # comment", "\"q\"", "v\xff", "%h.lan", "%%h",
+                               "-o", "r]t", "..", "a/.", "%h",  "x@y",         "h]",     "h:1"};
 constexpr int kFiles = 4;  // inc0 .. inc3 below the home's .ssh
 
 struct Random {
