@@ -250,12 +250,11 @@ bool bracketed(std::string_view user, std::string_view host) {
 bool alias_taken(std::string_view alias, std::string_view user) {
   if (alias.empty() || alias[0] == '-') return false;
   const std::string_view refused = "\"$&'(),;<>\\`{|}@";
-  for (const char c : alias) {
+  const bool in_brackets = bracketed(user, alias);
+  return std::none_of(alias.begin(), alias.end(), [&](char c) {
     const auto b = static_cast<unsigned char>(c);
-    if (b <= 0x20 || b == 0x7f || holds(refused, c)) return false;
-    if (c == ']' && bracketed(user, alias)) return false;
-  }
-  return true;
+    return b <= 0x20 || b == 0x7f || holds(refused, c) || (c == ']' && in_brackets);
+  });
 }
 
 std::string escaped(std::string_view value, bool percent) {

@@ -25,8 +25,8 @@ const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile", "ho
 // Values the run refuses among them: "-o" and "r]t" as a user, "..",
 // "a/." and what "%h" makes of ".." as a host name, "x@y" and "h]" in
 // place of an alias that ssh would not take.
-const char* const kValues[] = {"",   "h1", "h2",  "22",  "22x", "u # comment", "\"q\"", "v\xff", "%h.lan", "%%h",
-                               "-o", "r]t", "..", "a/.", "%h",  "x@y",         "h]",     "h:1"};
+const char* const kValues[] = {"",    "h1", "h2",  "22", "22x", "u # comment", "\"q\"", "v\xff", "%h.lan",
+                               "%%h", "-o", "r]t", "..", "a/.", "%h",          "x@y",   "h]",    "h:1"};
 constexpr int kFiles = 4;  // inc0 .. inc3 below the home's .ssh
 
 struct Random {
