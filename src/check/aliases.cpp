@@ -40,6 +40,7 @@ bool alias_resolves(const ConfigTree& tree, std::string_view alias, const AliasO
   // takes.
   const auto found = [&](Setting s) { return origins.user[s] >= 0 || origins.system[s] >= 0; };
   if (!found(kHostName) || !found(kUser)) return false;
+  if (tree.values_kept == 0) return true;  // every value is a plain name
   // A value that is not kept is a plain name, for which the plan is that
   // of "x".
   bool plain = true;

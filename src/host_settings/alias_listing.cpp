@@ -151,9 +151,13 @@ void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
   ++tree.segments.back().end;
   const std::string_view text = config_value(value);
   // Decoding never empties a value: a byte that is not UTF-8 becomes U+FFFD.
-  const TextStore::Piece piece = keep_values || (kept_values != nullptr && kept_values(text))
-                                     ? add_decoded(tree.text, text)
-                                     : TextStore::Piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
+  TextStore::Piece piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
+  if (keep_values) {
+    piece = add_decoded(tree.text, text);
+  } else if (kept_values != nullptr && kept_values(text)) {
+    piece = add_decoded(tree.text, text);
+    ++tree.values_kept;
+  }
   tree.entries.push_back({s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, piece});
 }
 

@@ -72,6 +72,7 @@ struct ConfigTree {
   std::string_view value(const Entry& e) const { return text.view(e.text); }
 
   unsigned settings = (1u << kSettings) - 1;  // those kept, as TreeWanted::settings
+  size_t values_kept = 0;                     // without the values: those that TreeWanted::kept took
   TextStore text;
   std::vector<TextStore::Piece> host_lines;  // every Host line's value, as PassNotes::host_lines has them
   std::vector<File> files;

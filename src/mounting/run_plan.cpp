@@ -1,6 +1,7 @@
 #include "mounting/run_plan.h"
 
 #include <algorithm>
+#include <array>
 
 #include "cli/quote.h"
 #include "common/concat.h"
@@ -24,15 +25,22 @@ std::string_view dot_component(std::string_view hostname) {
 
 bool holds_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
+// The bytes of a plain name: letters, digits, ".", "_" and "-". A table,
+// since a listing asks for every HostName and User.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int ch = 0; ch < 256; ++ch)
+    plain[static_cast<size_t>(ch)] = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                                     ch == '.' || ch == '_' || ch == '-';
+  return plain;
+}();
+
 }  // namespace
 
 bool value_may_refuse(std::string_view value) {
   if (value.empty()) return false;
   if (value.front() == '-' || value == "." || value == "..") return true;
-  return !std::all_of(value.begin(), value.end(), [](char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' ||
-           ch == '-';
-  });
+  return !std::all_of(value.begin(), value.end(), [](char ch) { return kPlain[static_cast<unsigned char>(ch)]; });
 }
 
 RunPlan plan_run(std::string_view alias, const ResolvedHost& host) {
