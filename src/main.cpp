@@ -17,6 +17,7 @@
 #include "mounting/mount_dir.h"
 #include "mounting/mount_lock.h"
 #include "mounting/mount_state.h"
+#include "mounting/run_plan.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kCommandFailed = 1;  // sshfs or the editor failed; also kOutOfMemoryStatus
 constexpr int kBadCommandLine = 2;
-constexpr int kSettingMissing = 3;
+// kStopStatus (3): a setting without a value, or a value refused (run_plan.h).
 constexpr int kNoAlias = 80;
 
 // After "!!! Already mounted": names what is mounted there when it is not
@@ -35,7 +36,7 @@ void say_whose_mount(std::string_view alias, const std::string& hostname, const 
                      const std::string& ifile, const std::string& mount) {
   const std::optional<std::string> source = mounted_source(mount);
   if (!source) return;
-  const std::string remote = sshfs_encoded(alias, hostname, user, ifile, true).remote;
+  const std::string remote = sshfs_encoded({alias, hostname, user, ifile}).remote;
   if (*source == remote || *source == concat({user, "@", hostname, ":/"})) return;
   print_line({"Mounted there is", *source, concat({"(not ", remote, ")"})});
 }
@@ -68,14 +69,15 @@ int main(int argc, char** argv) {
   const std::string& alias = parsed.args.front();
 
   // A configuration that does not load gives empty values.
-  const Result<HostSettings> settings = resolve_host(alias);
-  const std::string& hostname = settings.value[kHostName];
-  const std::string& user = settings.value[kUser];
-  const std::string& port = settings.value[kPort];
-  const std::string& ifile = settings.value[kIdentityFile];
-  if (!has_required_settings(settings.value)) {
-    print_line({"Hostname not found in ~/.ssh_config"});
-    return kSettingMissing;
+  const Result<ResolvedHost> settings = resolve_host(alias);
+  const std::string& hostname = settings.value.settings[kHostName];
+  const std::string& user = settings.value.settings[kUser];
+  const std::string& port = settings.value.settings[kPort];
+  const std::string& ifile = settings.value.settings[kIdentityFile];
+  // Nothing is created or run for a value that stops the run.
+  if (const RunPlan plan = plan_run(alias, settings.value); plan.step != RunStep::go_on) {
+    print_line({plan.line});
+    return kStopStatus;
   }
 
   const std::string mount = verify_mount_dir(hostname);
@@ -109,7 +111,9 @@ int main(int argc, char** argv) {
     print_line({refused->text});
     commands_ok = false;
   } else {
-    commands_ok = mount_sshfs(alias, hostname, user, ifile, port, mount, wants_keepalive(settings.value));
+    commands_ok = mount_sshfs(
+        {alias, hostname, user, ifile, settings.value.ifile_given, wants_keepalive(settings.value.settings)}, port,
+        mount);
   }
   unlock_mount_dir(lock);
   if (!run_editor(mount, eFlag)) commands_ok = false;
