@@ -96,7 +96,9 @@ void check_byte_search(std::string_view input) {
 // What a run does with the settings, and what it would hand sshfs, against
 // the rules.
 void check_run(std::string_view alias, const ResolvedHost& host) {
-  const auto& [hostname, user, port, ifile] = host.settings;
+  const std::string& hostname = host.settings[kHostName];
+  const std::string& user = host.settings[kUser];
+  const std::string& ifile = host.settings[kIdentityFile];
   const RunPlan plan = plan_run(alias, host);
   const ReferenceStep step = reference_step(alias, hostname, user, ifile);
   check((plan.step == RunStep::stop) == (step == ReferenceStep::stop));
