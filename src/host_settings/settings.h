@@ -34,9 +34,9 @@ inline constexpr SettingInfo kSettingTable[] = {
     {kPort,                "port",                "Port",                ValueRule::unsigned_number, true,  "22"},
     {kIdentityFile,        "identityfile",        "IdentityFile",        ValueRule::any,             true,  "~/.ssh/identity"},
     // Looked up only to tell whether the user sets the keepalive: then sshfs
-    // is handed none of its own.
-    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::any,             false, ""},
-    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::any,             false, ""},
+    // is handed none of its own. Numbers, as ssh reads them.
+    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::unsigned_number, false, ""},
+    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::unsigned_number, false, ""},
 };
 // clang-format on
 
