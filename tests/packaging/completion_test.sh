@@ -17,7 +17,7 @@
 # cannot resolve, and aliases that hostmount stops for. Exits 77 (skipped)
 # with the reason when it cannot run.
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/shell.bash"
 
 src=$1 mode=$2 check=$3
 bash_completion=/usr/share/bash-completion/bash_completion

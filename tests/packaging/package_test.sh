@@ -10,7 +10,7 @@
 # the same whatever is installed or half-configured there.
 # Usage: package_test.sh SOURCE_DIR
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/shell.bash"
 
 src=$1
 for tool in cpack dpkg-deb dpkg readelf; do
