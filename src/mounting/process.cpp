@@ -155,7 +155,7 @@ pid_t clone_child(ChildSetup& setup) {
   const pid_t pid = clone_child(setup);
   const int start_errno = errno;
   ::close(null_fd);
-  const MaybeError err = pid < 0 ? start_error(path, start_errno) : child_outcome(pid, setup, path);
+  MaybeError err = pid < 0 ? start_error(path, start_errno) : child_outcome(pid, setup, path);
   if (setup.ignore_sigchld) ::sigaction(SIGCHLD, &launcher_action, nullptr);
   return err;
 }
