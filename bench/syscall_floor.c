@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
   if (!path) return 1;
   char* options = malloc(strlen(ifile) + strlen(hostname) + 128);
   sprintf(options,
-          "IdentityFile=%s,HostName=%s,ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no,idmap=user,dir_cache=no",
+          "IdentityFile=%s,HostName=%s,ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,"
+          "idmap=user,dir_cache=no",
           ifile, hostname);
   char* remote = malloc(strlen(user) + strlen(hostname) + 4);
   sprintf(remote, "%s@%s:/", user, hostname);

@@ -8,7 +8,9 @@
 // ".." anywhere in a file is passed over.
 //
 // Checked against a plain reader written from the rules (reference_config),
-// for the four settings the tool asks for, with the usual read buffer and
+// for the four settings the tool asks for, whether a file gives the
+// identity file, what a run does with them and what it hands sshfs
+// (reference_step and its neighbours), with the usual read buffer and
 // with one of a few bytes, so that lines,
 // CR LF pairs and multi-byte characters straddle every edge, and with the
 // plain walk over the lines beside the bit walk. The streaming
@@ -35,6 +37,8 @@
 #include "host_settings/byte_search.h"
 #include "host_settings/config_line.h"
 #include "host_settings/lookup.h"
+#include "mounting/commands.h"
+#include "mounting/run_plan.h"
 #include "reference_config.h"
 
 namespace {
@@ -89,6 +93,22 @@ void check_byte_search(std::string_view input) {
   }
 }
 
+// What a run does with the settings, and what it would hand sshfs, against
+// the rules.
+void check_run(std::string_view alias, const ResolvedHost& host) {
+  const auto& [hostname, user, port, ifile] = host.settings;
+  const RunPlan plan = plan_run(alias, host);
+  const ReferenceStep step = reference_step(alias, hostname, user, ifile);
+  check((plan.step == RunStep::stop) == (step == ReferenceStep::stop));
+  check((plan.step == RunStep::refuse) == (step == ReferenceStep::refuse));
+  check((plan.step == RunStep::go_on) == plan.line.empty());
+  if (plan.step != RunStep::go_on) return;
+  check(plan.nul_in == reference_nul_in(hostname, user, ifile, host.ifile_given));
+  const SshfsEncoded encoded = sshfs_encoded({alias, hostname, user, ifile, host.ifile_given});
+  check(encoded.remote == reference_remote(alias, hostname, user));
+  check(encoded.options == reference_options(hostname, ifile, host.ifile_given));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]] char*** argv) {
@@ -132,6 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ReferenceLoad reference = reference_load(files[0], files[1], scratch, kMaxFiles);
   HostSettings expected;
   for (size_t i = 0; i < kSettings; ++i) expected[i] = reference_lookup(reference, alias, kSettingTable[i].display);
+  // The lookup's values, HostName's tokens expanded, and what a run does
+  // with them.
+  ResolvedHost resolved{expected, reference_given(reference, alias, "IdentityFile")};
+  resolved.settings[kHostName] = reference_hostname(expected[kHostName], alias);
+  check_run(alias, resolved);
 
   const ConfigPaths paths{files[0], files[1], scratch};
   std::vector<std::string> first_host_lines;
@@ -150,9 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.max_files = kMaxFiles;
     limits.buffer_size = buffer;
     limits.walk = walk;
-    const Result<HostSettings> all = resolve_settings(paths, alias, limits);
+    const Result<ResolvedHost> all = resolve_settings(paths, alias, limits);
     check(all.err.has_value() == reference.failed);
-    if (!all.err) check(all.value == expected);
+    if (!all.err) check(all.value == resolved);
     std::vector<std::string> host_lines;
     LoadFailure failure;
     const Result<FoundSettings> noted =

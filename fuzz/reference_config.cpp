@@ -206,3 +206,104 @@ std::string reference_lookup(const ReferenceLoad& load, std::string_view alias, 
   }
   return default_value(key);
 }
+
+bool reference_given(const ReferenceLoad& load, std::string_view alias, std::string_view keyword) {
+  if (load.failed) return false;
+  const std::string key = fold(reference_sanitize(keyword));
+  for (const std::optional<ReferenceFile>* file : {&load.user, &load.system}) {
+    if (!*file) continue;
+    const std::optional<std::string> value = find(**file, key, alias);
+    if (value && !value->empty()) return valid(key, *value);
+  }
+  return false;
+}
+
+std::string reference_hostname(std::string_view hostname, std::string_view alias) {
+  std::string lower(alias);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string out;
+  for (size_t i = 0; i < hostname.size(); ++i) {
+    if (hostname[i] == '%' && i + 1 < hostname.size() && hostname[i + 1] == 'h') {
+      out += lower;
+      ++i;
+    } else if (hostname[i] == '%' && i + 1 < hostname.size() && hostname[i + 1] == '%') {
+      out += '%';
+      ++i;
+    } else {
+      out += hostname[i];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool holds(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
+
+bool bracketed(std::string_view user, std::string_view host) {
+  return holds(user, ':') || holds(user, '[') || holds(host, ':') || holds(host, '[');
+}
+
+// ssh takes the alias as the host of USER@ALIAS unchanged, and sshfs
+// carries it there.
+bool alias_taken(std::string_view alias, std::string_view user) {
+  if (alias.empty() || alias[0] == '-') return false;
+  const std::string_view refused = "\"$&'(),;<>\\`{|}@";
+  const bool in_brackets = bracketed(user, alias);
+  return std::none_of(alias.begin(), alias.end(), [&](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b <= 0x20 || b == 0x7f || holds(refused, c) || (c == ']' && in_brackets);
+  });
+}
+
+std::string escaped(std::string_view value, bool percent) {
+  std::string out;
+  for (const char c : value) {
+    if (c == ',' || c == '\\') out += '\\';
+    out += c;
+    if (percent && c == '%') out += '%';
+  }
+  return out;
+}
+
+}  // namespace
+
+ReferenceStep reference_step(std::string_view alias, std::string_view hostname, std::string_view user,
+                             std::string_view ifile) {
+  if (hostname.empty() || user.empty() || ifile.empty()) return ReferenceStep::stop;
+  std::string part;
+  for (size_t i = 0; i <= hostname.size(); ++i) {
+    if (i < hostname.size() && hostname[i] != '/') {
+      part += hostname[i];
+      continue;
+    }
+    if (part == "." || part == "..") return ReferenceStep::refuse;
+    part.clear();
+  }
+  if (user[0] == '-' || holds(user, ']')) return ReferenceStep::refuse;
+  if (!alias_taken(alias, user) && (holds(hostname, '@') || (holds(hostname, ']') && bracketed(user, hostname))))
+    return ReferenceStep::refuse;
+  return ReferenceStep::go_on;
+}
+
+std::string reference_nul_in(std::string_view hostname, std::string_view user, std::string_view ifile,
+                             bool ifile_given) {
+  if (holds(hostname, '\0')) return "HostName";
+  if (holds(user, '\0')) return "User";
+  if (ifile_given && holds(ifile, '\0')) return "IdentityFile";
+  return "";
+}
+
+std::string reference_remote(std::string_view alias, std::string_view hostname, std::string_view user) {
+  const std::string host(alias_taken(alias, user) ? alias : hostname);
+  const std::string inner = std::string(user) + "@" + host;
+  return bracketed(user, host) ? "[" + inner + "]:/" : inner + ":/";
+}
+
+std::string reference_options(std::string_view hostname, std::string_view ifile, bool ifile_given) {
+  std::string out;
+  if (ifile_given) out += "IdentityFile=" + escaped(ifile, false) + ",";
+  return out + "HostName=" + escaped(hostname, true) +
+         ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,idmap=user,dir_cache=no";
+}

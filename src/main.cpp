@@ -15,6 +15,7 @@
 #include "mounting/mount_dir.h"
 #include "mounting/mount_lock.h"
 #include "mounting/mount_state.h"
+#include "mounting/run_plan.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kCommandFailed = 1;  // sshfs or the editor failed; also kOutOfMemoryStatus
 constexpr int kBadCommandLine = 2;
-constexpr int kSettingMissing = 3;
+// kStopStatus (3): a setting without a value, or a value refused (run_plan.h).
 constexpr int kNoAlias = 80;
 
 }  // namespace
@@ -53,11 +54,12 @@ int main(int argc, char** argv) {
   const std::string& alias = parsed.args.front();
 
   // A configuration that does not load gives four empty values.
-  const Result<HostSettings> settings = resolve_host(alias);
-  const auto& [hostname, user, port, ifile] = settings.value;
-  if (!has_required_settings(settings.value)) {
-    print_line({"Hostname not found in ~/.ssh_config"});
-    return kSettingMissing;
+  const Result<ResolvedHost> settings = resolve_host(alias);
+  const auto& [hostname, user, port, ifile] = settings.value.settings;
+  // Nothing is created or run for a value that stops the run.
+  if (const RunPlan plan = plan_run(alias, settings.value); plan.step != RunStep::go_on) {
+    print_line({plan.line});
+    return kStopStatus;
   }
 
   const std::string mount = verify_mount_dir(hostname);
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
   if (mounted) {
     print_line({"!!! Already mounted"});
   } else {
-    commands_ok = mount_sshfs(alias, hostname, user, ifile, port, mount);
+    commands_ok = mount_sshfs({alias, hostname, user, ifile, settings.value.ifile_given}, port, mount);
   }
   unlock_mount_dir(lock);
   if (!run_editor(mount, eFlag)) commands_ok = false;

@@ -5,6 +5,7 @@
 
 #include "host_settings/lookup.h"
 #include "host_settings/setting_rules.h"
+#include "mounting/run_plan.h"
 
 std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines) {
   std::vector<std::string> out;
@@ -25,18 +26,37 @@ std::vector<std::string> literal_patterns(const std::vector<std::string>& host_l
 }
 
 // The listing keeps of the settings only HostName and User, and of their
-// values only whether they are empty: IdentityFile always settles, to its
-// default at least, and an alias's tokens never turn a HostName empty.
+// values only whether they are empty, but those that may make the run
+// refuse them: IdentityFile always settles, to its default at least, and
+// plan_run looks only at whether it holds a NUL byte, which never stops a
+// run; tokens in HostName are kept, as a value with "%".
 static_assert(kSettingTable[kHostName].rule == ValueRule::any && kSettingTable[kUser].rule == ValueRule::any);
 static_assert(kSettingTable[kHostName].fallback.empty() && kSettingTable[kUser].fallback.empty());
 static_assert(kSettingTable[kIdentityFile].rule == ValueRule::any && !kSettingTable[kIdentityFile].fallback.empty());
-constexpr TreeWanted kListed{(1u << kHostName) | (1u << kUser), false};
+constexpr TreeWanted kListed{(1u << kHostName) | (1u << kUser), false, value_may_refuse};
 
-bool alias_resolves(const AliasOrigins& origins) {
-  // As has_required_settings of the settled values: an origin is a value
-  // that is not empty, which a setting of any value takes.
+bool alias_resolves(const ConfigTree& tree, std::string_view alias, const AliasOrigins& origins) {
+  // An origin is a value that is not empty, which a setting of any value
+  // takes.
   const auto found = [&](Setting s) { return origins.user[s] >= 0 || origins.system[s] >= 0; };
-  return found(kHostName) && found(kUser);
+  if (!found(kHostName) || !found(kUser)) return false;
+  if (tree.values_kept == 0) return true;  // every value is a plain name
+  // A value that is not kept is a plain name, for which the plan is that
+  // of "x".
+  bool plain = true;
+  FoundSettings values;
+  for (const Setting s : {kHostName, kUser}) {
+    const bool user = origins.user[s] >= 0;
+    const ConfigTree::Entry& entry = tree.entries[static_cast<size_t>(user ? origins.user[s] : origins.system[s])];
+    std::string& value = user ? values.user[s] : values.system[s];
+    if (entry.text.own == TextStore::kNotKept) {
+      value = "x";
+    } else {
+      value = tree.value(entry);
+      plain = false;
+    }
+  }
+  return plain || plan_run(alias, alias_settings(std::move(values), alias)).step == RunStep::go_on;
 }
 
 Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* where, const LoadLimits& limits) {

@@ -18,7 +18,7 @@ std::vector<std::string> literal_patterns(const std::vector<std::string>& host_l
 // The aliases for which the tool prints its report, from one reading of
 // the files: views into the tree, in the order of literal_aliases. The
 // tree keeps HostName and User, and of their values only whether they are
-// empty.
+// empty, but for those that value_may_refuse takes (run_plan.h).
 struct AliasListing {
   ConfigTree tree;
   std::vector<std::string_view> aliases;
@@ -30,6 +30,6 @@ struct AliasListing {
 Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* where = nullptr,
                                        const LoadLimits& limits = {});
 
-// Whether the tool prints its report for the alias of these origins: as
-// has_required_settings of its settled values.
-bool alias_resolves(const AliasOrigins& origins);
+// Whether the tool goes on to its report for the alias of these origins in
+// a listing's tree: as plan_run of its settled values.
+bool alias_resolves(const ConfigTree& tree, std::string_view alias, const AliasOrigins& origins);

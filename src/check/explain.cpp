@@ -9,6 +9,7 @@
 #include "check/aliases.h"
 #include "check/output_line.h"
 #include "cli/quote.h"
+#include "common/concat.h"
 #include "common/output.h"
 #include "host_settings/alias_listing.h"
 #include "host_settings/host_line.h"
@@ -20,7 +21,10 @@
 
 namespace {
 
-constexpr std::string_view kStop = "stops with \"Hostname not found in ~/.ssh_config\" (status 3)";
+// What hostmount prints when it stops: its last line, and its status.
+std::string stops_with(std::string_view last_line) {
+  return concat({"stops with \"", last_line, "\" (status ", std::to_string(kStopStatus), ")"});
+}
 
 std::string padded(std::string_view keyword) {
   std::string s(keyword);
@@ -106,6 +110,7 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   Result<ConfigTree> tree = read_config_tree(paths, {}, &check.failure, alias);
   if (tree.err) {
     check.load_error = std::move(tree.err);
+    check.plan = plan_run(alias, {});  // hostmount's values then are empty
     return check;
   }
   check.no_files = std::none_of(tree.value.files.begin(), tree.value.files.end(),
@@ -131,19 +136,16 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
     check.hidden_in = tree.value.files[hidden->first].path;
     check.included_by = tree.value.files[hidden->second].path;
   }
-  HostSettings values = alias_settings(take_found_settings(tree.value, origins), alias);
+  ResolvedHost host = alias_settings(take_found_settings(tree.value, origins), alias);
   tree.value = {};  // a value may be as large as the files
-  for (size_t i = 0; i < kSettings; ++i) check.settings[i].value = std::move(values[i]);
+  check.plan = plan_run(alias, host);
+  check.ifile_given = host.ifile_given;
+  for (size_t i = 0; i < kSettings; ++i) check.settings[i].value = std::move(host.settings[i]);
   if (check_passes(check)) mount_state(check);
   return check;
 }
 
-bool check_passes(const AliasCheck& check) {
-  if (check.load_error) return false;
-  HostSettings values;
-  for (size_t i = 0; i < kSettings; ++i) values[i] = check.settings[i].value;
-  return has_required_settings(values);
-}
+bool check_passes(const AliasCheck& check) { return !check.load_error && check.plan.step == RunStep::go_on; }
 
 namespace {
 
@@ -169,12 +171,21 @@ void explain_mount(AliasCheck& check, std::string_view alias, int fd) {
   OutputLine tool;
   tool.text("hostmount ");
   tool.value(alias);
+  const bool starts = check.plan.nul_in.empty();
   if (check.mounted) {
-    tool.text(" prints its report and \"!!! Already mounted\", and runs no sshfs. Unmounted, it would run:");
-  } else {
+    tool.text(" prints its report and \"!!! Already mounted\", and runs no sshfs.");
+    if (starts) tool.text(" Unmounted, it would run:");
+  } else if (starts) {
     tool.text(" prints its report and runs sshfs:");
+  } else {
+    tool.text(" prints its report and tries to start sshfs, which fails:");
   }
   tool.write(fd);
+  if (starts) return;
+  // No command that holds a NUL byte can be shown for pasting: a shell
+  // would cut the word there.
+  line(fd, {"its ", check.plan.nul_in, " holds a NUL byte, which no argument of a program can hold. It prints"});
+  line(fd, {"\"mount_sshfs() failed with\" and \"fork/exec\", the path of sshfs and \": invalid argument\"."});
 }
 
 // The sshfs command, then the ssh -G command that shows the options the ssh
@@ -187,7 +198,7 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
   const std::string& ifile = check.settings[kIdentityFile].value;
   std::string remote;
   {
-    const SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile);
+    const SshfsEncoded encoded = sshfs_encoded({alias, hostname, user, ifile, check.ifile_given});
     OutputLine sshfs;
     sshfs.text("  ");
     for (const std::string_view w :
@@ -213,12 +224,15 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
   const std::string port_option = "-oPort=" + port, ifile_option = "-oIdentityFile=" + ifile;
   OutputLine ssh;
   ssh.text("  ");
-  for (const std::string_view w :
-       {std::string_view("ssh"), std::string_view("-G"), std::string_view("-oRemoteCommand=none"),
-        std::string_view("-oRequestTTY=no"), std::string_view("-x"), std::string_view("-a"),
-        std::string_view("-oClearAllForwardings=yes"), std::string_view(port_option), std::string_view(ifile_option),
-        std::string_view(host_option), std::string_view("-2"), std::string_view("-s"), std::string_view("--"),
-        std::string_view(remote), std::string_view("sftp")})
+  ssh.word("ssh");
+  ssh.word("-G");
+  for (const std::string_view w : kForcedSshOptions) ssh.word(w);
+  for (const std::string_view w : {std::string_view("-x"), std::string_view("-a"),
+                                   std::string_view("-oClearAllForwardings=yes"), std::string_view(port_option)})
+    ssh.word(w);
+  if (check.ifile_given) ssh.word(ifile_option);
+  for (const std::string_view w : {std::string_view(host_option), std::string_view("-2"), std::string_view("-s"),
+                                   std::string_view("--"), std::string_view(remote), std::string_view("sftp")})
     ssh.word(w);
   ssh.write(fd);
 }
@@ -239,7 +253,7 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
       at.value(check.failure.file);
       at.write(fd);
     }
-    line(fd, {tool_name, " ", kStop, ", as it does for every alias while the configuration"});
+    line(fd, {tool_name, " ", stops_with(check.plan.line), ", as it does for every alias while the configuration"});
     line(fd, {"does not load."});
     return;
   }
@@ -251,12 +265,16 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
     setting_line(fd, s, static_cast<Setting>(i));
     if (s.value.empty() && i != kPort) missing.push_back(s.keyword);
   }
-  if (missing.empty()) {
+  if (check.plan.step == RunStep::go_on) {
     explain_mount(check, alias, fd);
-    explain_commands(check, alias, fd);
+    if (check.plan.nul_in.empty()) explain_commands(check, alias, fd);
+  } else if (check.plan.step == RunStep::refuse) {
+    line(fd, {tool_name, " stops before it creates or runs anything (status ", std::to_string(kStopStatus),
+              "), with this line:"});
+    line(fd, {"  ", check.plan.line});
   } else {
-    line(fd, {tool_name, " ", kStop, ": ", listed(missing), missing.size() == 1 ? " has" : " have", " no value for ",
-              tool, "."});
+    line(fd, {tool_name, " ", stops_with(check.plan.line), ": ", listed(missing),
+              missing.size() == 1 ? " has" : " have", " no value for ", tool, "."});
     if (check.settings[kHostName].value.empty())
       line(fd, {"Give HostName in a Host section for the alias: hostmount does not take the alias itself."});
     if (check.settings[kUser].value.empty())
@@ -277,11 +295,12 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
   }
   if (check.settings[kPort].value.empty())
     line(fd, {"With no usable Port, the report shows none and sshfs gets an empty -p."});
-  const CheckedSetting& ifile = check.settings[kIdentityFile];
-  if (ifile.file.empty() && ifile.value == setting_default(kIdentityFile)) {
-    line(fd, {"IdentityFile is only the built-in default ", ifile.value, ": sshfs hands ssh that one"});
-    line(fd, {"file, and ssh tries it instead of its default keys (~/.ssh/id_ed25519, ~/.ssh/id_rsa,"});
-    line(fd, {"...), so without an agent that holds the key the login fails. Name the key with"});
-    line(fd, {"IdentityFile in the alias's section."});
+  if (check.plan.step != RunStep::go_on) return;
+  if (check.ifile_given) {
+    line(fd, {"sshfs hands ssh this IdentityFile, which it tries as for ssh ", tool, "."});
+  } else {
+    line(fd, {"No file gives IdentityFile: the report shows the built-in default, sshfs hands ssh no"});
+    line(fd, {"IdentityFile, and ssh tries its own default keys (~/.ssh/id_rsa, ~/.ssh/id_ecdsa,"});
+    line(fd, {"~/.ssh/id_ed25519, ...) as for ssh ", tool, "."});
   }
 }

@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "host_settings/config_pass.h"
+#include "mounting/run_plan.h"
 
 // One of the settings the tool asks for.
 struct CheckedSetting {
@@ -30,6 +31,8 @@ struct AliasCheck {
   // other hosts, and the file whose Include in such a host's section reads
   // it; "" for none.
   std::string hidden_in, included_by;
+  bool ifile_given = false;  // a file gives IdentityFile
+  RunPlan plan;              // what hostmount does with the settings
 
   // Where the alias resolves: the mount directory, and whether something
   // is mounted on it, as hostmount tells it.
@@ -41,7 +44,7 @@ struct AliasCheck {
 
 AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias);
 
-// Whether the tool prints its report for the alias checked.
+// Whether the tool goes on to its report for the alias checked.
 bool check_passes(const AliasCheck& check);
 
 // Writes the explanation to fd. Values are shown escaped where they would

@@ -43,6 +43,7 @@ struct Reading {
         // others.
         lines{w.settings, nullptr, false, true},
         keep_values(w.values),
+        kept_values(w.kept),
         budget{l.max_bytes} {
     tree.settings = w.settings;
     if (!lines_for.empty()) counted_alias = prepare_alias(lines_for);
@@ -66,6 +67,7 @@ struct Reading {
   LoadFailure* failure;
   const LinesWanted lines;
   const bool keep_values;
+  bool (*const kept_values)(std::string_view);
   std::optional<PreparedAlias> counted_alias;
   ReadBudget budget;
   DirectoryListings listings;
@@ -149,8 +151,13 @@ void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
   ++tree.segments.back().end;
   const std::string_view text = config_value(value);
   // Decoding never empties a value: a byte that is not UTF-8 becomes U+FFFD.
-  const TextStore::Piece piece =
-      keep_values ? add_decoded(tree.text, text) : TextStore::Piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
+  TextStore::Piece piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
+  if (keep_values) {
+    piece = add_decoded(tree.text, text);
+  } else if (kept_values != nullptr && kept_values(text)) {
+    piece = add_decoded(tree.text, text);
+    ++tree.values_kept;
+  }
   tree.entries.push_back({s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, piece});
 }
 
@@ -671,7 +678,7 @@ std::vector<std::string_view> literal_aliases(const ConfigTree& tree) {
   return out;
 }
 
-std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, bool (*keep)(const AliasOrigins&)) {
+std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, AliasKeep keep) {
   std::vector<std::string_view> names;
   std::vector<bool> kept;
   {
@@ -679,7 +686,7 @@ std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, bool 
     split_host_lines(tree, names, lines);
     kept.resize(names.size());
     Resolver resolver(tree, names, &lines);
-    resolver.each_origins([&](uint32_t id, const AliasOrigins& o) { kept[id] = keep(o); });
+    resolver.each_origins([&](uint32_t id, const AliasOrigins& o) { kept[id] = keep(tree, names[id], o); });
   }
   size_t n = 0;
   for (size_t i = 0; i < names.size(); ++i)

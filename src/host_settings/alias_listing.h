@@ -72,6 +72,7 @@ struct ConfigTree {
   std::string_view value(const Entry& e) const { return text.view(e.text); }
 
   unsigned settings = (1u << kSettings) - 1;  // those kept, as TreeWanted::settings
+  size_t values_kept = 0;                     // without the values: those that TreeWanted::kept took
   TextStore text;
   std::vector<TextStore::Piece> host_lines;  // every Host line's value, as PassNotes::host_lines has them
   std::vector<File> files;
@@ -84,8 +85,10 @@ struct ConfigTree {
 struct TreeWanted {
   unsigned settings = (1u << kSettings) - 1;  // bit (1 << s) for each Setting s kept
   // Without the values, an entry's text is a piece that is not kept, whose
-  // size tells only whether the value is empty: all a listing needs.
+  // size tells only whether the value is empty: all a listing needs, but
+  // for the values that `kept` (when not null) takes, which are kept.
   bool values = true;
+  bool (*kept)(std::string_view value) = nullptr;
 };
 
 // Reads the user file, then the system file, with their includes, failing
@@ -108,9 +111,11 @@ struct AliasOrigins {
   std::array<int32_t, kSettings> user, system;
 };
 
-// The tree's literal aliases whose origins `keep` takes, in the order of
-// literal_aliases, without keeping every alias's origins at once.
-std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, bool (*keep)(const AliasOrigins&));
+// The tree's literal aliases that `keep` takes, given each with its origins,
+// in the order of literal_aliases, without keeping every alias's origins at
+// once.
+using AliasKeep = bool (*)(const ConfigTree& tree, std::string_view alias, const AliasOrigins& origins);
+std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, AliasKeep keep);
 
 // The origins of each alias, in the order given.
 std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases);

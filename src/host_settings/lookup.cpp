@@ -19,7 +19,7 @@ std::string user_file(const std::string& home) {
 
 }  // namespace
 
-Result<HostSettings> resolve_host(std::string_view alias) {
+Result<ResolvedHost> resolve_host(std::string_view alias) {
   return resolve_settings(config_paths(), alias, lookup_limits());
 }
 
@@ -52,15 +52,21 @@ HostSettings settled_values(FoundSettings found) {
   return values;
 }
 
-HostSettings alias_settings(FoundSettings found, std::string_view alias) {
-  HostSettings values = settled_values(std::move(found));
-  // A value without "%" is kept as it is: it may be as large as the files.
-  std::string& hostname = values[kHostName];
-  if (hostname.find('%') != std::string::npos) hostname = expand_hostname_tokens(hostname, alias);
-  return values;
+bool identity_file_given(const FoundSettings& found) {
+  const SettledFrom from = settled_from(kIdentityFile, found.user[kIdentityFile], found.system[kIdentityFile]);
+  return from == SettledFrom::user_file || from == SettledFrom::system_file;
 }
 
-Result<HostSettings> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits) {
+ResolvedHost alias_settings(FoundSettings found, std::string_view alias) {
+  const bool given = identity_file_given(found);
+  ResolvedHost host{settled_values(std::move(found)), given};
+  // A value without "%" is kept as it is: it may be as large as the files.
+  std::string& hostname = host.settings[kHostName];
+  if (hostname.find('%') != std::string::npos) hostname = expand_hostname_tokens(hostname, alias);
+  return host;
+}
+
+Result<ResolvedHost> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits) {
   Result<FoundSettings> pass = find_settings(paths, alias, limits);
   if (pass.err) return *pass.err;
   return alias_settings(std::move(pass.value), alias);

@@ -7,11 +7,20 @@
 #include "common/error.h"
 #include "host_settings/config_pass.h"
 
+// An alias's four settings, and whether a file of the configuration gives
+// its IdentityFile: only such a one is forced on ssh, which otherwise tries
+// its own default keys, as for `ssh ALIAS`.
+struct ResolvedHost {
+  HostSettings settings;
+  bool ifile_given = false;
+  bool operator==(const ResolvedHost&) const = default;
+};
+
 // The four settings of `alias` from <home>/.ssh/config and
 // /etc/ssh/ssh_config, in one pass over the files (see resolve_settings).
 // HostName's tokens are expanded as ssh expands them (hostname_tokens.h).
 // A load failure gives its error, and four empty values.
-Result<HostSettings> resolve_host(std::string_view alias);
+Result<ResolvedHost> resolve_host(std::string_view alias);
 
 // Whether the settings are enough for a run: a host name, a user and an
 // identity file (an empty port is handed on as it is).
@@ -33,9 +42,12 @@ SettledFrom settled_from(Setting s, std::string_view user, std::string_view syst
 // the files.
 HostSettings settled_values(FoundSettings found);
 
+// Whether a file gives the IdentityFile that settles from what a pass found.
+bool identity_file_given(const FoundSettings& found);
+
 // The settings of `alias` from what a pass found for it: settled_values,
 // with HostName's tokens expanded.
-HostSettings alias_settings(FoundSettings found, std::string_view alias);
+ResolvedHost alias_settings(FoundSettings found, std::string_view alias);
 
 // resolve_host with the files given.
-Result<HostSettings> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits = {});
+Result<ResolvedHost> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits = {});

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "cli/quote.h"
 #include "common/concat.h"
 #include "common/output.h"
 #include "mounting/process.h"
+
+const std::vector<std::string_view> kForcedSshOptions = {"-oRemoteCommand=none", "-oRequestTTY=no", "-oStdinNull=no"};
 
 namespace {
 
@@ -32,62 +35,99 @@ void append_option_value(std::string& out, std::string_view value, bool percent)
   }
 }
 
-// The -o value. ssh_command makes sshfs start ssh with RemoteCommand and
-// RequestTTY switched off: either, set in the alias's sections, would break
-// the SFTP session that sshfs asks for, and sshfs forwards neither itself.
-std::string sshfs_options(std::string_view hostname, std::string_view ifile) {
-  static constexpr std::string_view kIdentity = "IdentityFile=", kHost = ",HostName=",
-                                    kRest =
-                                        ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no,idmap=user,dir_cache=no";
+// The ssh command sshfs starts: ssh with kForcedSshOptions. Each switches
+// off a setting that, in the alias's sections, would break the SFTP session
+// that sshfs asks for, and that sshfs forwards none of itself.
+std::string ssh_command() {
+  std::string out = "ssh";
+  for (const std::string_view option : kForcedSshOptions) out += concat({" ", option});
+  return out;
+}
+
+// The -o value. IdentityFile is forced only when a file gives it: the
+// built-in default in its place would take ssh's own default keys away.
+std::string sshfs_options(const SshfsTarget& t) {
+  static const std::string kRest = concat({",ssh_command=", ssh_command(), ",idmap=user,dir_cache=no"});
+  static constexpr std::string_view kIdentity = "IdentityFile=", kHost = "HostName=";
   std::string out;
-  out.reserve(kIdentity.size() + ifile.size() + count_of(ifile, "\\,") + kHost.size() + hostname.size() +
-              count_of(hostname, "\\,%") + kRest.size());
-  out += kIdentity;
-  append_option_value(out, ifile, false);
+  out.reserve((t.ifile_given ? kIdentity.size() + t.ifile.size() + count_of(t.ifile, "\\,") + 1 : 0) + kHost.size() +
+              t.hostname.size() + count_of(t.hostname, "\\,%") + kRest.size());
+  if (t.ifile_given) {
+    out += kIdentity;
+    append_option_value(out, t.ifile, false);
+    out += ',';
+  }
   out += kHost;
-  append_option_value(out, hostname, true);
+  append_option_value(out, t.hostname, true);
   out += kRest;
   return out;
 }
 
-// An alias that sshfs and ssh both take as it is: letters, digits, ".", "_"
-// and "-", not first. Anything else (an empty alias, one that ssh would read
-// as an option, one with bytes that ssh refuses or lowers) is not handed on.
-bool plain_alias(std::string_view alias) {
-  if (alias.empty() || alias.front() == '-') return false;
-  return std::all_of(alias.begin(), alias.end(), [](char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' ||
-           ch == '-';
+// sshfs reads the remote up to the first ":" outside brackets and drops the
+// brackets: a remote whose user or host holds ":" or "[" goes in them whole.
+bool needs_brackets(std::string_view user, std::string_view host) {
+  return user.find_first_of(":[") != std::string_view::npos || host.find_first_of(":[") != std::string_view::npos;
+}
+
+std::string holds(char ch) { return concat({"it holds ", quote(std::string_view(&ch, 1))}); }
+
+// What ssh refuses in a host name on its command line, found by trying
+// each byte: the C0 controls, space, DEL and these.
+constexpr std::string_view kHostRefused = "\"$&'(),;<>\\`{|}";
+
+// What makes host, as the host of the remote, reach ssh as another name:
+// "@", at the last of which ssh splits off a user, and "]" within brackets,
+// which ends them. "" for none.
+std::string host_misread(std::string_view host, bool bracketed) {
+  for (const char ch : host) {
+    if (ch == '@') return concat({holds(ch), ", at which ssh would split off a user"});
+    if (bracketed && ch == ']') return concat({holds(ch), ", which would end the brackets around USER@HOST"});
+  }
+  return "";
+}
+
+// Whether ssh reads host, as the host of the remote, as exactly that name,
+// and so the sections of that name.
+bool host_taken(std::string_view host, bool bracketed) {
+  if (host.empty() || host.front() == '-' || !host_misread(host, bracketed).empty()) return false;
+  return std::none_of(host.begin(), host.end(), [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte <= ' ' || byte == 0x7f || kHostRefused.find(ch) != std::string_view::npos;
   });
 }
 
-// USER@HOST:/, where HOST is the alias when it is plain, else the host
-// name (which -o forces in either case). sshfs reads the remote up to the
-// first ":" outside brackets and drops the brackets: a part with ":" or "["
-// goes in them whole. A "]" in it cannot be carried.
-std::string sshfs_remote(std::string_view alias, std::string_view hostname, std::string_view user) {
-  const std::string_view host = plain_alias(alias) ? alias : hostname;
-  const bool bracket =
-      user.find_first_of(":[") != std::string_view::npos || host.find_first_of(":[") != std::string_view::npos;
-  return concat({bracket ? "[" : "", user, "@", host, bracket ? "]:/" : ":/"});
+// Whether the alias is the host of the remote: when ssh and sshfs take it
+// unchanged. Else the host name stands in for it (-o forces the host name
+// in either case).
+bool alias_is_host(const SshfsTarget& t) { return host_taken(t.alias, needs_brackets(t.user, t.alias)); }
+
+std::string_view remote_host(const SshfsTarget& t) { return alias_is_host(t) ? t.alias : t.hostname; }
+
+// USER@HOST:/, in brackets where needs_brackets says.
+std::string sshfs_remote(const SshfsTarget& t) {
+  const std::string_view host = remote_host(t);
+  const bool bracket = needs_brackets(t.user, host);
+  return concat({bracket ? "[" : "", t.user, "@", host, bracket ? "]:/" : ":/"});
 }
 
 }  // namespace
 
-SshfsEncoded sshfs_encoded(std::string_view alias, std::string_view hostname, std::string_view user,
-                           std::string_view ifile) {
-  return {sshfs_options(hostname, ifile), sshfs_remote(alias, hostname, user)};
+SshfsEncoded sshfs_encoded(const SshfsTarget& target) { return {sshfs_options(target), sshfs_remote(target)}; }
+
+std::string user_refusal(const SshfsTarget& target) {
+  if (target.user.starts_with('-')) return "it begins with \"-\", which sshfs would read as an option";
+  if (target.user.find(']') != std::string_view::npos)
+    return concat({holds(']'), ", which sshfs cannot carry in USER@HOST:/"});
+  return "";
 }
 
-std::vector<std::string> sshfs_arguments(std::string_view alias, const std::string& hostname, const std::string& user,
-                                         const std::string& ifile, const std::string& port, const std::string& mount) {
-  SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile);
-  return {"-p", port, "-o", std::move(encoded.options), std::move(encoded.remote), mount};
+std::string host_refusal(const SshfsTarget& target) {
+  if (alias_is_host(target)) return "";
+  return host_misread(target.hostname, needs_brackets(target.user, target.hostname));
 }
 
-bool mount_sshfs(std::string_view alias, const std::string& hostname, const std::string& user, const std::string& ifile,
-                 const std::string& port, const std::string& mount) {
-  const SshfsEncoded encoded = sshfs_encoded(alias, hostname, user, ifile);
+bool mount_sshfs(const SshfsTarget& target, const std::string& port, const std::string& mount) {
+  const SshfsEncoded encoded = sshfs_encoded(target);
   // The port goes in as it is, even empty: sshfs always gets six arguments.
   const MaybeError err = run_program("sshfs", {"-p", port, "-o", encoded.options, encoded.remote, mount});
   return report("mount_sshfs() failed with\n", err);

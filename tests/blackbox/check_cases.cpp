@@ -24,6 +24,9 @@ Case check(const std::string& name, std::vector<std::string> args = {}) {
 // section for git-*, read for every alias but searched only for git-*; db,
 // db-replica and nouser have no User. /etc//ssh/extra.conf is a system file,
 // so its relative include is below /etc/ssh, and userextra is never read.
+// hostmount refuses the values of dash, up, tok (its HostName becomes
+// tok/..), brack and a@b (whose host name would stand in for the alias);
+// odd's only look unusual.
 void issue_fixture(Case& c) {
   c.home_files[".ssh/config"] =
       "Include /etc//ssh/extra.conf\n"
@@ -32,7 +35,13 @@ void issue_fixture(Case& c) {
       "Host nouser\n  HostName nouser.example.com\n"
       "Host web realhost *.internal !bad\n  HostName web1.example.com\n  User alice\n"
       "  IdentityFile ~/.ssh/id_ed25519\n"
-      "Host local\n  HostName 127.0.0.1\n  User me\n";
+      "Host local\n  HostName 127.0.0.1\n  User me\n"
+      "Host dash\n  HostName dash.example.com\n  User -oallow_other\n"
+      "Host up\n  HostName ..\n  User u\n"
+      "Host tok\n  HostName %h/..\n  User u\n"
+      "Host brack\n  HostName brack.example.com\n  User r]o:ot\n"
+      "Host a@b\n  HostName h@y\n  User u\n"
+      "Host odd\n  HostName odd/x%%.example\n  User u@x\n";
   c.home_files[".ssh/conf.d/ci.conf"] = "Host ci\n  HostName ci.example.com\n  User ci\n";
   c.home_files[".ssh/conf.d/git-lab.conf"] = "Host git-lab\n  HostName gitlab.example.com\n";
   c.home_files[".ssh/extra.d/one"] = "Host userextra\n  HostName x\n  User u\n";
@@ -42,8 +51,8 @@ void issue_fixture(Case& c) {
   c.etc_ssh_files["sys.d/one"] = "Host sysinc\n  HostName inc.example.com\n  User root\n";
 }
 
-const char* const kListed[] = {"sysextra", "git-lab", "web", "realhost", "local", "sysinc", "sys"};
-const char* const kNotListed[] = {"ci", "db", "db-replica", "nouser", "userextra"};
+const char* const kListed[] = {"sysextra", "git-lab", "web", "realhost", "local", "odd", "sysinc", "sys"};
+const char* const kNotListed[] = {"ci", "db", "db-replica", "nouser", "userextra", "dash", "up", "tok", "brack", "a@b"};
 
 TEST(Check, ListsTheAliasesThatResolve) {
   Case c = check("the listing");
@@ -103,13 +112,19 @@ TEST(Check, TheListingIsWhatTheToolResolves) {
 }
 
 const std::string kStop = "stops with \"Hostname not found in ~/.ssh_config\" (status 3)";
-const std::string kOnlyDefault =
-    "IdentityFile is only the built-in default ~/.ssh/identity: sshfs hands ssh that one\n"
-    "file, and ssh tries it instead of its default keys (~/.ssh/id_ed25519, ~/.ssh/id_rsa,\n"
-    "...), so without an agent that holds the key the login fails. Name the key with\n"
-    "IdentityFile in the alias's section.\n";
-const std::string kSshfsOptions = ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no,idmap=user,dir_cache=no";
-const std::string kSshOptions = "ssh -G -oRemoteCommand=none -oRequestTTY=no -x -a -oClearAllForwardings=yes";
+// The last lines for an alias that resolves: whether ssh is handed the
+// IdentityFile, or left its own default keys.
+std::string ifile_note(const std::string& alias, bool given) {
+  if (given) return "sshfs hands ssh this IdentityFile, which it tries as for ssh " + alias + ".\n";
+  return "No file gives IdentityFile: the report shows the built-in default, sshfs hands ssh no\n"
+         "IdentityFile, and ssh tries its own default keys (~/.ssh/id_rsa, ~/.ssh/id_ecdsa,\n"
+         "~/.ssh/id_ed25519, ...) as for ssh " +
+         alias + ".\n";
+}
+const std::string kSshfsOptions =
+    ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,idmap=user,dir_cache=no";
+const std::string kSshOptions =
+    "ssh -G -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no -x -a -oClearAllForwardings=yes";
 
 // " (found through FILE, line N)" for a file below the home's .ssh.
 std::string found(const std::string& file, int line) {
@@ -117,17 +132,20 @@ std::string found(const std::string& file, int line) {
 }
 
 // What follows the settings of an alias that resolves and is not mounted:
-// the mount directory, and the commands with the words shown as given.
+// the mount directory, and the commands with the words shown as given; an
+// empty ifile_word for an IdentityFile that no file gives.
 struct Mounting {
-  std::string alias, hostname, user, port = "22", ifile, ifile_word, host_word, remote;
+  std::string alias, hostname, user, port = "22", ifile = "", ifile_word = "", host_word, remote;
 };
 std::string mounting(const Mounting& m) {
   const std::string mount = "@HOME@/Servers/" + m.hostname;
   return "Mount         " + mount + ": not there yet (hostmount creates it), so not mounted\nhostmount " + m.alias +
-         " prints its report and runs sshfs:\n  sshfs -p " + (m.port.empty() ? "''" : m.port) +
-         " -o 'IdentityFile=" + m.ifile + ",HostName=" + m.hostname + kSshfsOptions + "' " + m.remote + ":/ " + mount +
+         " prints its report and runs sshfs:\n  sshfs -p " + (m.port.empty() ? "''" : m.port) + " -o '" +
+         (m.ifile_word.empty() ? "" : "IdentityFile=" + m.ifile + ",") + "HostName=" + m.hostname + kSshfsOptions +
+         "' " + m.remote + ":/ " + mount +
          "\nThe ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " + kSshOptions +
-         " -oPort=" + m.port + " " + m.ifile_word + " " + m.host_word + " -2 -s -- " + m.remote + " sftp\n";
+         " -oPort=" + m.port + " " + (m.ifile_word.empty() ? "" : m.ifile_word + " ") + m.host_word + " -2 -s -- " +
+         m.remote + " sftp\n";
 }
 
 TEST(Check, ExplainsTheSettings) {
@@ -145,7 +163,8 @@ TEST(Check, ExplainsTheSettings) {
                      .ifile = "~/.ssh/id_ed25519",
                      .ifile_word = "'-oIdentityFile=~/.ssh/id_ed25519'",
                      .host_word = "-oHostName=web1.example.com",
-                     .remote = "alice@web"}),
+                     .remote = "alice@web"}) +
+           ifile_note("web", true),
        0},
       // Each value from the file and line that gave it: the host name from
       // an included file, the user from the section that includes it.
@@ -156,11 +175,9 @@ TEST(Check, ExplainsTheSettings) {
            mounting({.alias = "git-lab",
                      .hostname = "gitlab.example.com",
                      .user = "",
-                     .ifile = "~/.ssh/identity",
-                     .ifile_word = "'-oIdentityFile=~/.ssh/identity'",
                      .host_word = "-oHostName=gitlab.example.com",
                      .remote = "git@git-lab"}) +
-           kOnlyDefault,
+           ifile_note("git-lab", false),
        0},
       // No Include is involved: db's own section lacks User.
       {"db",
@@ -169,8 +186,7 @@ TEST(Check, ExplainsTheSettings) {
            "IdentityFile  ~/.ssh/identity (the built-in default)\nhostmount db " +
            kStop +
            ": User has no value for db.\n"
-           "Give User in a Host section for the alias: hostmount does not take your login name.\n" +
-           kOnlyDefault,
+           "Give User in a Host section for the alias: hostmount does not take your login name.\n",
        3},
       {"ci",
        "HostName      no value\nUser          no value\nPort          22 (the built-in default)\n"
@@ -180,8 +196,7 @@ TEST(Check, ExplainsTheSettings) {
            "Give HostName in a Host section for the alias: hostmount does not take the alias itself.\n"
            "Give User in a Host section for the alias: hostmount does not take your login name.\n"
            "A Host line in @HOME@/.ssh/conf.d/ci.conf names ci, but that file is read through an Include in the "
-           "section of another host in @HOME@/.ssh/config: it is searched only for that host.\n" +
-           kOnlyDefault,
+           "section of another host in @HOME@/.ssh/config: it is searched only for that host.\n",
        3},
       {"Web",
        "HostName      no value\nUser          no value\nPort          22 (the built-in default)\n"
@@ -190,8 +205,7 @@ TEST(Check, ExplainsTheSettings) {
            ": HostName and User have no value for Web.\n"
            "Give HostName in a Host section for the alias: hostmount does not take the alias itself.\n"
            "Give User in a Host section for the alias: hostmount does not take your login name.\n"
-           "No Host line names Web as written (patterns are compared case-sensitively).\n" +
-           kOnlyDefault,
+           "No Host line names Web as written (patterns are compared case-sensitively).\n",
        3},
       {"sys",
        "HostName      sys.example.com (found through /etc/ssh/ssh_config, line 3)\n"
@@ -200,11 +214,9 @@ TEST(Check, ExplainsTheSettings) {
            mounting({.alias = "sys",
                      .hostname = "sys.example.com",
                      .user = "",
-                     .ifile = "~/.ssh/identity",
-                     .ifile_word = "'-oIdentityFile=~/.ssh/identity'",
                      .host_word = "-oHostName=sys.example.com",
                      .remote = "root@sys"}) +
-           kOnlyDefault,
+           ifile_note("sys", false),
        0},
   };
   for (const Row& row : rows) {
@@ -232,7 +244,8 @@ TEST(Check, ExplainsAnInvalidPort) {
                               .ifile_word = "-oIdentityFile=k",
                               .host_word = "-oHostName=w",
                               .remote = "u@web"}) +
-                    "With no usable Port, the report shows none and sshfs gets an empty -p.\n";
+                    "With no usable Port, the report shows none and sshfs gets an empty -p.\n" +
+                    ifile_note("web", true);
   blackbox::expect_case(c);
 }
 
@@ -244,7 +257,7 @@ TEST(Check, ExplainsTheMountState) {
       "  sshfs -p 22 -o 'IdentityFile=k,HostName=w" + kSshfsOptions +
       "' u@web:/ @HOME@/Servers/w\n"
       "The ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " +
-      kSshOptions + " -oPort=22 -oIdentityFile=k -oHostName=w -2 -s -- u@web sftp\n";
+      kSshOptions + " -oPort=22 -oIdentityFile=k -oHostName=w -2 -s -- u@web sftp\n" + ifile_note("web", true);
   struct Row {
     std::string name, setup, expected;
   };
@@ -262,6 +275,73 @@ TEST(Check, ExplainsTheMountState) {
     c.expect_stdout = settings + row.expected + commands;
     blackbox::expect_case(c);
   }
+}
+
+// A value that hostmount refuses: the explanation ends with the one line
+// hostmount prints, and hostmount-check exits as hostmount does.
+TEST(Check, ExplainsARefusedValue) {
+  struct Row {
+    std::string alias, refusal;
+  };
+  const Row rows[] = {
+      {"dash",
+       "User \"-oallow_other\" cannot be handed to sshfs: it begins with \"-\", which sshfs would read as an option"},
+      {"tok",
+       "HostName \"tok/..\" cannot be mounted: its \"..\" component would put the mount on a directory that is not "
+       "its own under ~/Servers"},
+      {"a@b",
+       "HostName \"h@y\" cannot stand in for the alias \"a@b\", which ssh does not take as it is: it holds \"@\", at "
+       "which ssh would split off a user"},
+  };
+  for (const Row& row : rows) {
+    Case c = check("refused: " + row.alias, {row.alias});
+    issue_fixture(c);
+    BLACKBOX_RUN(r, c);
+    const std::string tail = "hostmount " + row.alias +
+                             " stops before it creates or runs anything (status 3), with this line:\n  " + row.refusal +
+                             "\n";
+    EXPECT_TRUE(r.out.ends_with(tail)) << r.out;
+    EXPECT_EQ(r.out.find("sshfs -p"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 3);
+
+    Case tool;
+    tool.name = "hostmount refuses " + row.alias;
+    tool.argv = {"hostmount", row.alias};
+    tool.setup = blackbox::kSilentSshfs;
+    issue_fixture(tool);
+    tool.expect_stdout = row.refusal + "\n";
+    tool.expect_status = 3;
+    blackbox::expect_case(tool);
+  }
+}
+
+// A NUL byte in an argument of sshfs: hostmount prints its report and
+// fails to start sshfs, which the explanation says in place of a command
+// that no shell could be handed whole.
+TEST(Check, ExplainsAValueWithANulByte) {
+  using namespace std::string_literals;
+  Case c = check("a NUL byte", {"web"});
+  c.home_files[".ssh/config"] = "Host web\n  HostName w\n  User u\0v\n  IdentityFile k\n"s;
+  BLACKBOX_RUN(r, c);
+  EXPECT_TRUE(
+      r.out.ends_with("hostmount web prints its report and tries to start sshfs, which fails:\n"
+                      "its User holds a NUL byte, which no argument of a program can hold. It prints\n"
+                      "\"mount_sshfs() failed with\" and \"fork/exec\", the path of sshfs and \": invalid "
+                      "argument\".\n" +
+                      ifile_note("web", true)))
+      << r.out;
+  EXPECT_EQ(r.out.find("sshfs -p"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\0'), std::string::npos);
+  EXPECT_EQ(r.status, 0);
+
+  Case tool;
+  tool.name = "hostmount with a NUL byte";
+  tool.argv = {"hostmount", "web"};
+  tool.home_files = c.home_files;
+  tool.setup = blackbox::kSilentSshfs;
+  BLACKBOX_RUN(t, tool);
+  EXPECT_NE(t.out.find("mount_sshfs() failed with\n fork/exec "), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("/sshfs: invalid argument\n"), std::string::npos) << t.out;
 }
 
 // Configuration bytes that would act on a terminal are shown escaped, the

@@ -212,18 +212,27 @@ TEST(Commands, SshfsGetsTheAliasWithTheSettingsForced) {
   const Row rows[] = {
       {"plain alias",                            "web",       "web1",         "u",   "/k", "/k", "web1",          "u@web:/"},
       {"plain alias of every allowed byte",      "Web-1.x_y", "web1",         "u",   "/k", "/k", "web1",          "u@Web-1.x_y:/"},
+      {"alias with bytes ssh takes",             "w+1!%*?/=^~", "web1",       "u",   "/k", "/k", "web1",          "u@w+1!%*?/=^~:/"},
+      {"non-ASCII alias",                        "w\xc3\xa9", "web1",         "u",   "/k", "/k", "web1",          "u@w\xc3\xa9:/"},
+      {"alias with a colon, in brackets",        "w:1",       "web1",         "u",   "/k", "/k", "web1",          "[u@w:1]:/"},
+      {"alias with a closing bracket",           "w]",        "web1",         "u",   "/k", "/k", "web1",          "u@w]:/"},
       {"empty alias: the host name stands in",   "",          "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
       {"alias that ssh would read as an option", "-e",        "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
-      {"alias with a byte ssh refuses",          "we+b",      "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
-      {"non-ASCII alias",                        "w\xc3\xa9", "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
+      {"alias with a byte ssh refuses",          "we;b",      "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
+      {"alias with a control byte",              "w\x7f",     "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
+      {"alias with @, where ssh splits",         "x@w",       "web1",         "u",   "/k", "/k", "web1",          "u@web1:/"},
+      {"alias with ] inside brackets",           "w]",        "web1",         "a:b", "/k", "/k", "web1",          "[a:b@web1]:/"},
       {"user with a colon",                      "web",       "web1",         "a:b", "/k", "/k", "web1",          "[a:b@web]:/"},
       {"user with a bracket",                    "web",       "web1",         "a[b", "/k", "/k", "web1",          "[a[b@web]:/"},
-      {"IPv6 host in place of the alias",        "we+b",      "2001:db8::1",  "u",   "/k", "/k", "2001:db8::1",   "[u@2001:db8::1]:/"},
+      {"user with @, which ssh keeps",           "web",       "web1",         "a@b", "/k", "/k", "web1",          "a@b@web:/"},
+      {"IPv6 host in place of the alias",        "we;b",      "2001:db8::1",  "u",   "/k", "/k", "2001:db8::1",   "[u@2001:db8::1]:/"},
       {"IPv6 host with a zone: % doubled",       "web",       "fe80::1%eth0", "u",   "/k", "/k", "fe80::1%%eth0", "u@web:/"},
       {"comma and backslash in the host name",   "web",       "a,b\\c",       "u",   "/k", "/k", "a\\,b\\\\c",     "u@web:/"},
       {"comma in the identity file",             "web", "web1", "u", "~/.ssh/k,ey",             "~/.ssh/k\\,ey",               "web1", "u@web:/"},
       {"backslashes in the identity file",       "web", "web1", "u", "C:\\keys\\id\\",          "C:\\\\keys\\\\id\\\\",       "web1", "u@web:/"},
       {"an identity file that would add one",    "web", "web1", "u", "x,ssh_command=/srv/evil", "x\\,ssh_command=/srv/evil", "web1", "u@web:/"},
+      // No file gives IdentityFile: ssh is left its own default keys.
+      {"no identity file",                       "web", "web1", "u", "",                        "",                          "web1", "u@web:/"},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -231,14 +240,75 @@ TEST(Commands, SshfsGetsTheAliasWithTheSettingsForced) {
     c.argv = {"hostmount", "--", row.alias};
     // "*" matches the empty alias, which a Host line cannot name.
     c.home_files[".ssh/config"] = "Host " + (row.alias.empty() ? "*" : row.alias) + "\n  HostName " + row.hostname +
-                                  "\n  User " + row.user + "\n  IdentityFile " + row.ifile + "\n";
+                                  "\n  User " + row.user + "\n" +
+                                  (row.ifile.empty() ? "" : "  IdentityFile " + row.ifile + "\n");
     c.setup = install_fake("@BIN@", "sshfs");
-    c.expect_stdout = report({.hostname = row.hostname, .user = row.user, .ifile = row.ifile});
-    const std::string option = "IdentityFile=" + row.option_identity + ",HostName=" + row.option_host + "," +
-                               blackbox::kSshCommand + ",idmap=user,dir_cache=no";
+    c.expect_stdout = report(
+        {.hostname = row.hostname, .user = row.user, .ifile = row.ifile.empty() ? blackbox::kDefaultIfile : row.ifile});
+    const std::string option = (row.ifile.empty() ? "" : "IdentityFile=" + row.option_identity + ",") +
+                               "HostName=" + row.option_host + "," + blackbox::kSshCommand + ",idmap=user,dir_cache=no";
     // The fake records a backslash doubled.
     expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o", replace_all(option, "\\", "\\\\"), row.remote,
                                               "@HOME@/Servers/" + replace_all(row.hostname, "\\", "\\\\")}));
+  }
+}
+
+// A value that sshfs or the mount directory would misread stops the run
+// before anything is made: one line that names the value and why, status
+// 3, no ~/Servers, no sshfs started. Values next to those run as always.
+TEST(Commands, ValuesThatCannotBeCarriedAreRefused) {
+  using namespace std::string_literals;
+  struct Row {
+    std::string name, alias, hostname, user;
+    std::string refusal;  // the line printed; "" where the run goes on
+  };
+  const std::string kMisplaced = " component would put the mount on a directory that is not its own under ~/Servers\n";
+  // clang-format off
+  const Row rows[] = {
+      {"user that begins with -",   "web", "web1", "-oallow_other",
+       "User \"-oallow_other\" cannot be handed to sshfs: it begins with \"-\", which sshfs would read as an option\n"},
+      {"user with ] and :",         "web", "web1", "r]o:ot",
+       "User \"r]o:ot\" cannot be handed to sshfs: it holds \"]\", which sshfs cannot carry in USER@HOST:/\n"},
+      {"user with ] alone",         "web", "web1", "a]b",
+       "User \"a]b\" cannot be handed to sshfs: it holds \"]\", which sshfs cannot carry in USER@HOST:/\n"},
+      {"host name .",               "web", ".",    "u", "HostName \".\" cannot be mounted: its \".\"" + kMisplaced},
+      {"host name ..",              "web", "..",   "u", "HostName \"..\" cannot be mounted: its \"..\"" + kMisplaced},
+      {"a .. component",            "web", "a/../b", "u", "HostName \"a/../b\" cannot be mounted: its \"..\"" + kMisplaced},
+      {"a trailing . component",    "web", "a/.",  "u", "HostName \"a/.\" cannot be mounted: its \".\"" + kMisplaced},
+      {"a .. after a NUL byte",     "web", "web1\0/../x"s, "u",
+       "HostName \"web1\\x00/../x\" cannot be mounted: its \"..\"" + kMisplaced},
+      {"host name with @ in place of the alias", "we;b", "x@y", "u",
+       "HostName \"x@y\" cannot stand in for the alias \"we;b\", which ssh does not take as it is: it holds \"@\", at "
+       "which ssh would split off a user\n"},
+      {"host name with ] inside brackets",       "we;b", "h]", "a:b",
+       "HostName \"h]\" cannot stand in for the alias \"we;b\", which ssh does not take as it is: it holds \"]\", which "
+       "would end the brackets around USER@HOST\n"},
+      {"dots within names",         "web", "a..b/...", "u", ""},
+      {"a hidden name",             "web", ".web", "u", ""},
+      {"user with - after its start", "web", "web1", "u-x", ""},
+      {"host name with @ behind a handed alias", "web", "x@y", "u", ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    Case c = editor_case(row.name, false);
+    c.argv = {"hostmount", "--", row.alias};
+    c.home_files[".ssh/config"] =
+        "Host " + row.alias + "\n  HostName " + row.hostname + "\n  User " + row.user + "\n  IdentityFile /k\n";
+    c.setup = install_fake("@BIN@", "sshfs");
+    c.teardown = "[ -e \"$HOME_DIR/Servers\" ] && echo 'Servers made'\n" + c.teardown;
+    BLACKBOX_RUN(r, c);
+    const bool sshfs_ran = r.setup_log.find("== bin/sshfs.record") != std::string::npos;
+    if (row.refusal.empty()) {
+      EXPECT_EQ(r.out, expand(r, report({.hostname = row.hostname, .user = row.user, .ifile = "/k"}))) << row.name;
+      EXPECT_EQ(r.status, 0) << row.name;
+      EXPECT_TRUE(sshfs_ran) << row.name << r.setup_log;
+      continue;
+    }
+    EXPECT_EQ(r.out, row.refusal) << row.name;
+    EXPECT_EQ(r.err, "") << row.name;
+    EXPECT_EQ(r.status, 3) << row.name;
+    EXPECT_EQ(r.setup_log.find("Servers made"), std::string::npos) << row.name << r.setup_log;
+    EXPECT_FALSE(sshfs_ran) << row.name << r.setup_log;
   }
 }
 
@@ -254,7 +324,7 @@ TEST(Commands, HostNameTokensAreExpanded) {
       {"%h twice, in the middle", "web", "x%h-%h.lan", "xweb-web.lan", "xweb-web.lan"},
       {"%% is one %", "web", "a%%h", "a%h", "a%%h"},
       {"other sequences stay", "web", "a%xb%", "a%xb%", "a%%xb%%"},
-      {"%h of an alias that is not handed on", "We+b", "%h.lan", "we+b.lan", "we+b.lan"},
+      {"%h of an alias that is not handed on", "We;b", "%h.lan", "we;b.lan", "we;b.lan"},
   };
   for (const Row& row : rows) {
     Case c = editor_case(row.name, false);
@@ -263,7 +333,7 @@ TEST(Commands, HostNameTokensAreExpanded) {
         "Host " + row.alias + "\n  HostName " + row.hostname + "\n  User u\n  IdentityFile /k\n";
     c.setup = install_fake("@BIN@", "sshfs");
     c.expect_stdout = report({.hostname = row.expanded, .ifile = "/k"});
-    const std::string remote = row.alias == "We+b" ? "u@" + row.expanded + ":/" : "u@" + row.alias + ":/";
+    const std::string remote = row.alias == "We;b" ? "u@" + row.expanded + ":/" : "u@" + row.alias + ":/";
     expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o",
                                               "IdentityFile=/k,HostName=" + row.option_host + "," +
                                                   blackbox::kSshCommand + ",idmap=user,dir_cache=no",

@@ -458,14 +458,15 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
         "IdentityFile=" + replace_all(shelly, "\\", "\\\\") + ",HostName=web1," + blackbox::kSshCommand +
             ",idmap=user,dir_cache=no",
         "u@web:/", "@HOME@/Servers/web1"}},
-      {"leading hyphens in user and host name",
+      // A user with a leading hyphen is refused (commands_cases.cpp).
+      {"leading hyphens in the host name and the identity file",
        {"hostmount", "web"},
-       "Host web\n  HostName -oProxyCommand=touch @TMP@/pwned\n  User -F/dev/null\n  IdentityFile -i\n",
+       "Host web\n  HostName -oProxyCommand=touch @TMP@/pwned\n  User u\n  IdentityFile -i\n",
        "",
        {"sshfs", "-p", "22", "-o",
         "IdentityFile=-i,HostName=-oProxyCommand=touch @TMP@/pwned," + blackbox::kSshCommand +
             ",idmap=user,dir_cache=no",
-        "-F/dev/null@web:/", "@HOME@/Servers/-oProxyCommand=touch @TMP@/pwned"}},
+        "u@web:/", "@HOME@/Servers/-oProxyCommand=touch @TMP@/pwned"}},
       {"an alias with a leading hyphen after --",
        {"hostmount", "--", "-web;rm"},
        "Host -web;rm\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n",
@@ -506,11 +507,6 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
 // is not started.
 TEST(Faults, NulBytesAreNeverCut) {
   using namespace std::string_literals;
-  const std::string up = [] {
-    std::string s;
-    for (int i = 0; i < 20; ++i) s += "/..";
-    return s;
-  }();
   const std::string sshfs_refused = "mount_sshfs() failed with\n fork/exec @BIN@/sshfs: invalid argument\n";
   const std::string subl_refused = "run_editor() failed with\n fork/exec @BIN@/subl: invalid argument\n";
   struct Row {
@@ -521,9 +517,9 @@ TEST(Faults, NulBytesAreNeverCut) {
       {"in the host name and the identity file", "web2\0x"s, "/k\0"s,
        "is_mounted() failed with lstat @HOME@/Servers/web2\0x: invalid argument\n"s + sshfs_refused + subl_refused, "",
        false},
-      // The walk stops at the component with the NUL: no ".." after it
-      // takes it back.
-      {"in a component that .. would take back", "web1\0"s + up + "/proc", "/k",
+      // A ".." component after it makes the run refuse the host name
+      // (commands_cases.cpp); a "..." one is a name like any other.
+      {"in a component before others", "web1\0"s + "/.../proc", "/k",
        "is_mounted() failed with lstat @HOME@/Servers/web1\0: invalid argument\n"s + sshfs_refused + subl_refused, "",
        false},
       {"in the identity file only", "web1", "/k\0"s, sshfs_refused, "web1", true},

@@ -181,7 +181,7 @@ Case faked_web_case(std::string name, std::vector<std::string> argv = {"hostmoun
 
 // The sshfs option that starts ssh with the alias's RemoteCommand and
 // RequestTTY switched off.
-inline const std::string kSshCommand = "ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no";
+inline const std::string kSshCommand = "ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no";
 
 // What sshfs is started with for web: argv[0] included, these three as given.
 struct SshfsArgs {

@@ -8,19 +8,25 @@
 #include <gtest/gtest.h>
 
 #include "host_settings/lookup.h"
+#include "mounting/run_plan.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 // Names that look alike: wildcards, negations, case, and two invalid bytes
-// that both read as U+FFFD.
+// that both read as U+FFFD; and names that ssh would not take as they are
+// ("a;b", "a@b") or that go in brackets ("a:b").
 // clang-format off
 const char* const kPatterns[] = {
     "a", "b", "ab", "web", "Web", "w?b", "a*", "*", "!a", "!web", "b?", "!*", "x", "x\t", "*b", "?eb", "*y",
-    "\xff" "y", "\xfe" "y", "\xef\xbf\xbd" "y", "\xff*", "-a", "!"};
+    "\xff" "y", "\xfe" "y", "\xef\xbf\xbd" "y", "\xff*", "-a", "!", "a;b", "a@b", "a:b", ".."};
 // clang-format on
 const char* const kKeywords[] = {"HostName", "User", "Port", "IdentityFile", "hostname", "USER"};
-const char* const kValues[] = {"", "h1", "h2", "22", "22x", "u # comment", "\"q\"", "v\xff", "%h.lan", "%%h"};
+// Values the run refuses among them: "-o" and "r]t" as a user, "..",
+// "a/." and what "%h" makes of ".." as a host name, "x@y" and "h]" in
+// place of an alias that ssh would not take.
+const char* const kValues[] = {"",    "h1", "h2",  "22", "22x", "u # comment", "\"q\"", "v\xff", "%h.lan",
+                               "%%h", "-o", "r]t", "..", "a/.", "%h",          "x@y",   "h]",    "h:1"};
 constexpr int kFiles = 4;  // inc0 .. inc3 below the home's .ssh
 
 struct Random {
@@ -93,13 +99,13 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
     const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, literal);
     std::vector<std::string> expected_listing;
     for (size_t i = 0; i < names.size(); ++i) {
-      const Result<HostSettings> one = resolve_settings(paths, names[i], limits);
+      const Result<ResolvedHost> one = resolve_settings(paths, names[i], limits);
       ASSERT_FALSE(one.err);
       // Taking the values empties them in the tree: each alias takes them
       // from a copy.
       ConfigTree copy = tree.value;
       EXPECT_EQ(alias_settings(take_found_settings(copy, origins[i]), names[i]), one.value) << names[i];
-      if (has_required_settings(one.value)) expected_listing.push_back(names[i]);
+      if (plan_run(names[i], one.value).step == RunStep::go_on) expected_listing.push_back(names[i]);
     }
     EXPECT_EQ(std::vector<std::string>(listed.value.aliases.begin(), listed.value.aliases.end()), expected_listing);
   }

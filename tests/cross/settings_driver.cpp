@@ -126,14 +126,14 @@ std::string answers(const ConfigPaths& paths, const std::string& alias, size_t b
   LoadLimits limits;
   limits.buffer_size = buffer;
   limits.walk = walk;
-  const Result<HostSettings> r = resolve_settings(paths, alias, limits);
+  const Result<ResolvedHost> r = resolve_settings(paths, alias, limits);
   if (r.err) {
     std::string text = r.err->text;
     for (size_t at; (at = text.find(paths.home)) != std::string::npos;) text.replace(at, paths.home.size(), "@DIR@");
     return "error " + escaped(text);
   }
   std::string out;
-  for (const std::string& v : r.value) out += escaped(v) + "|";
+  for (const std::string& v : r.value.settings) out += escaped(v) + "|";
   return out;
 }
 

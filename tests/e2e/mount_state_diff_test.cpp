@@ -21,6 +21,10 @@
 //   - hidden: a mount covered by a later mount over its parent. The process
 //     cannot reach it, so the tool says "not mounted"; both util-linux tools
 //     find it in the mount table by its path.
+//   - refused: a host name with a "." or ".." component, which would put
+//     the mount on a directory that is not the host's own. The tool refuses
+//     it before it asks anything (status 3); the util-linux tools answer for
+//     the path as ever.
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -34,7 +38,7 @@
 
 namespace {
 
-enum class Design { none, stale, hidden };
+enum class Design { none, stale, hidden, refused };
 
 struct Scenario {
   const char* id;
@@ -48,8 +52,8 @@ const Scenario kScenarios[] = {
     {"PlainDirectory", "mkdir plain", "plain", false},
     {"Tmpfs", "mkdir t && mount -t tmpfs none t", "t", true},
     {"DirectoryInsideTmpfs", "mkdir t && mount -t tmpfs none t && mkdir t/inner", "t/inner", false},
-    {"TmpfsWithTrailingDot", "mkdir t && mount -t tmpfs none t", "t/.", true},
-    {"DotDotBackToMount", "mkdir t plain && mount -t tmpfs none t", "plain/../t", true},
+    {"TmpfsWithTrailingDot", "mkdir t && mount -t tmpfs none t", "t/.", true, Design::refused},
+    {"DotDotBackToMount", "mkdir t plain && mount -t tmpfs none t", "plain/../t", true, Design::refused},
     {"BindSameFileSystem", "mkdir src b && mount --bind src b", "b", true},
     {"BindOntoItself", "mkdir d && mount --bind d d", "d", true},
     {"BindOfRegularFile", "touch f g && mount --bind f g", "g", true},
@@ -75,7 +79,8 @@ const Scenario kScenarios[] = {
      "p/c", true, Design::hidden},
     {"BindHiddenUnderLaterBind", "mkdir -p p/c src o/c && mount --bind src p/c && mount --bind o p", "p/c", true,
      Design::hidden},
-    {"DotDotAfterLink", "mkdir t && mount -t tmpfs none t && mkdir t/inner && ln -s t/inner l", "l/..", true},
+    {"DotDotAfterLink", "mkdir t && mount -t tmpfs none t && mkdir t/inner && ln -s t/inner l", "l/..", true,
+     Design::refused},
     {"DotDotAfterLinkOutOfAMount", "mkdir -p x d/inner && mount -t tmpfs none x && ln -s ../d/inner x/l", "x/l/..",
      false},
     // sshfs -f serves / through sftp-server on a pipe, no sshd needed; it is
@@ -168,6 +173,11 @@ TEST_P(MountStateDiff, AgreesWithUtilLinux) {
       EXPECT_EQ(mountpoint, 0) << input;
       EXPECT_FALSE(tool_mounted) << "a covered mount cannot be reached at this path\n" << input;
       EXPECT_EQ(tool_failure, "") << input;
+      break;
+    case Design::refused:
+      EXPECT_EQ(mountpoint, 0) << input;
+      EXPECT_TRUE(r.out.starts_with("HostName \"" + std::string(s.target) + "\" cannot be mounted: ")) << input;
+      EXPECT_EQ(r.status, 3) << input;
       break;
   }
 }

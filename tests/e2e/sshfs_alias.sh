@@ -15,7 +15,15 @@
 #                 127.0.0.1
 # Every alias takes its port, user, key and known-hosts file from a shared
 # `Host e2e-*` section, as a user's configuration would: only ssh reading
-# the alias's sections finds them.
+# the alias's sections finds them. These name no IdentityFile, so that ssh
+# logs in with its own default key ~/.ssh/id_ed25519:
+#   dk            no agent
+#   dk-agent      IdentitiesOnly yes, the key also in an agent
+#   w+1, wé       HostName *.invalid, reached only through their own
+#                 ProxyCommand, which ssh finds for these names alone
+#   sn            StdinNull yes, which an SFTP session cannot have
+# and dk-named writes IdentityFile ~/.ssh/id_ed25519 in its section.
+# Each of these is first logged in to with `ssh ALIAS true`.
 #
 #   sshfs_alias.sh HOSTMOUNT_BINARY
 #
@@ -50,8 +58,10 @@ fail() {
   failures=$((failures + 1))
 }
 
+agent_pid=
 cleanup() {
   local mnt log
+  [[ -n $agent_pid ]] && kill -TERM "$agent_pid" 2>/dev/null
   for mnt in "${mounts[@]}"; do
     if findmnt --mountpoint "$mnt" >/dev/null 2>&1; then
       fusermount3 -u -z "$mnt" 2>/dev/null || umount -l "$mnt" 2>/dev/null
@@ -87,7 +97,12 @@ fi
   loopback_known_host "$T" "[127.0.0.1]:$jump_port" jump
   loopback_known_host "$T" "[e2e-proxied.invalid]:$port"
   loopback_known_host "$T" "[e2e-token.test]:$port"
+  loopback_known_host "$T" "[plus.invalid]:$port"
+  loopback_known_host "$T" "[accent.invalid]:$port"
 } >"$home/.ssh/known_hosts_e2e" || exit 1
+# ssh's own default key, which the server lets in as well.
+ssh-keygen -q -t ed25519 -N '' -C default-key -f "$home/.ssh/id_ed25519" &&
+  cat "$home/.ssh/id_ed25519.pub" >>"$T/sshd/authorized_keys" || exit 1
 loopback_known_host "$T" loopback-server >"$home/.ssh/known_hosts_keyalias" || exit 1
 cat >"$home/.ssh/config" <<EOF
 Host e2e-proxied
@@ -115,26 +130,52 @@ Host e2e-jumphost
     HostName 127.0.0.1
     Port $jump_port
 
+Host dk-agent
+    HostName 127.0.0.1
+    IdentitiesOnly yes
+
+Host dk-named
+    HostName 127.0.0.1
+    IdentityFile ~/.ssh/id_ed25519
+
+Host w+1
+    HostName plus.invalid
+    ProxyCommand socat - TCP:127.0.0.1:%p
+
+Host wé
+    HostName accent.invalid
+    ProxyCommand socat - TCP:127.0.0.1:%p
+
+Host sn
+    StdinNull yes
+
+Host dk sn
+    HostName 127.0.0.1
+
 Host e2e-*
+    IdentityFile ~/.ssh/id_e2e
+
+Host e2e-* dk* w+1 wé sn
     Port $port
     User root
-    IdentityFile ~/.ssh/id_e2e
     UserKnownHostsFile ~/.ssh/known_hosts_e2e
     StrictHostKeyChecking yes
     BatchMode yes
 EOF
 
-# mount_case ALIAS HOSTNAME: the tool mounts ALIAS with status 0 and the
-# report for HOSTNAME, the mount shows this namespace's root, and it goes
-# again. The tool's output goes to files: the sshfs daemon it leaves behind
-# inherits its standard output and error.
+# mount_case ALIAS HOSTNAME [IFILE]: the tool mounts ALIAS with status 0
+# and the report for HOSTNAME and IFILE (default ~/.ssh/id_e2e), the mount
+# shows this namespace's root, and it goes again. The tool's output goes to
+# files: the sshfs daemon it leaves behind inherits its standard output and
+# error. The environment is HOME, PATH and what case_env holds.
+case_env=()
 mount_case() {
-  local alias=$1 host=$2 mnt=$home/Servers/$2 status want fstype before=$failures
+  local alias=$1 host=$2 ifile=${3:-'~/.ssh/id_e2e'} mnt=$home/Servers/$2 status want fstype before=$failures
   mounts+=("$mnt")
-  timeout -k 5 60 env -i HOME="$home" PATH="$PATH" "$bin" "$alias" >"$T/$alias.out" 2>"$T/$alias.err"
+  timeout -k 5 60 env -i HOME="$home" PATH="$PATH" "${case_env[@]}" "$bin" "$alias" >"$T/$alias.out" 2>"$T/$alias.err"
   status=$?
-  want=$(printf 'Hostname:\t %s\nUser:\t\t root\nPort:\t\t %s\nIfile:\t\t ~/.ssh/id_e2e\nMount:\t\t %s\n---' \
-    "$host" "$port" "$mnt")
+  want=$(printf 'Hostname:\t %s\nUser:\t\t root\nPort:\t\t %s\nIfile:\t\t %s\nMount:\t\t %s\n---' \
+    "$host" "$port" "$ifile" "$mnt")
   if ! diff -u --label expected --label actual <(printf '%s\n' "$want") "$T/$alias.out"; then
     fail "$alias: standard output differs"
   fi
@@ -161,6 +202,29 @@ mount_case e2e-command 127.0.0.1
 mount_case e2e-keyalias 127.0.0.1
 mount_case e2e-token e2e-token.test
 
+# ssh_case ALIAS: `ssh ALIAS true` logs in, in the environment of mount_case.
+ssh_case() {
+  timeout -k 5 30 env -i HOME="$home" PATH="$PATH" "${case_env[@]}" ssh "$1" true </dev/null >"$T/$1.ssh" 2>&1 ||
+    fail "$1: ssh $1 true does not log in: $(cat "$T/$1.ssh")"
+}
+
+for alias in dk w+1 wé sn; do ssh_case "$alias"; done
+mount_case dk 127.0.0.1 '~/.ssh/identity'
+mount_case w+1 plus.invalid '~/.ssh/identity'
+mount_case wé accent.invalid '~/.ssh/identity'
+mount_case sn 127.0.0.1 '~/.ssh/identity'
+ssh_case dk-named
+mount_case dk-named 127.0.0.1 '~/.ssh/id_ed25519'
+
+# The key in an agent as well, for IdentitiesOnly.
+eval "$(ssh-agent -s -a "$T/agent.sock")" >/dev/null && agent_pid=$SSH_AGENT_PID &&
+  SSH_AUTH_SOCK=$T/agent.sock ssh-add -q "$home/.ssh/id_ed25519" 2>/dev/null || fail "ssh-agent: the key is not added"
+case_env=("SSH_AUTH_SOCK=$T/agent.sock")
+ssh_case dk-agent
+mount_case dk-agent 127.0.0.1 '~/.ssh/identity'
+case_env=()
+
 ((failures)) && exit 1
 echo "PASS: mounted through a ProxyCommand, a ProxyJump, beside RemoteCommand and RequestTTY force, with a HostKeyAlias, and with HostName %h.test"
+echo "PASS: mounted with ssh's default key, without an agent and with IdentitiesOnly and an agent, with it named, for w+1 and wé through their own ProxyCommand, and beside StdinNull yes"
 exit 0

@@ -12,13 +12,15 @@
 //   - what sshfs itself adds to every ssh it starts: -x (ForwardX11 no), -a
 //     (ForwardAgent no), ClearAllForwardings yes (no Local, Remote or
 //     DynamicForward) and -s (SessionType subsystem).
-// The alias names its identity file in the user's file: the tool hands ssh
-// the first one, and ssh lists a key from the command line beside the same
-// key from the system file (or the default keys) as another.
+// Where a file names an identity file, the tool hands ssh the first one,
+// which ssh may list again beside the same one from the files; where none
+// does, ssh keeps its default keys. Either way the mount's ssh lists the
+// keys that `ssh -G ALIAS` lists, and no other.
 //
 // sshfs opens /dev/fuse before it starts ssh, so this needs FUSE.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <ostream>
@@ -75,7 +77,7 @@ const Configuration kConfigurations[] = {
      "  ControlPath ~/.ssh/cm-%C\n  ControlPersist 10m\n  Compression yes\n"},
     {"RemoteCommandAndTty", "shell",
      "Host shell\n  HostName shell.example.com\n  User u\n  IdentityFile ~/.ssh/id_shell\n"
-     "  RemoteCommand tmux new-session -A -s main\n  RequestTTY force\n"},
+     "  RemoteCommand tmux new-session -A -s main\n  RequestTTY force\n  StdinNull yes\n"},
     // Tokens of HostName: %h is the alias in lower case, %% a percent sign.
     {"HostNameOfTheAlias", "node0", "Host node0 pve\n  HostName %h.lan\n  User root\n  IdentityFile ~/.ssh/id_lan\n"},
     {"HostNameOfAMixedCaseAlias", "WeB", "Host WeB\n  HostName %h.lan\n  User u\n  IdentityFile ~/.ssh/id_web\n"},
@@ -84,6 +86,20 @@ const Configuration kConfigurations[] = {
     {"HostNameWithACommaAndABackslash", "web",
      "Host web\n  HostName h,x\\y\n  User u\n  IdentityFile ~/.ssh/id,web\\key\n"},
     {"UserWithAColon", "web", "Host web\n  HostName web1\n  User a:b\n  IdentityFile ~/.ssh/id\n"},
+    // No file gives IdentityFile: ssh keeps its own default keys.
+    {"NoIdentityFile", "web", "Host web\n  HostName web1\n  User u\n  Port 2222\n"},
+    {"IdentitiesOnlyWithoutIdentityFile", "web", "Host web\n  HostName web1\n  User u\n  IdentitiesOnly yes\n"},
+    {"IdentityFileInTheSystemFileOnly", "web", "Host web\n  HostName web1\n  User u\n",
+     "Host *\n  IdentityFile ~/.ssh/id_sys\n  IdentityFile ~/.ssh/id_second\n"},
+    // Aliases that ssh takes as they are reach their own sections.
+    {"AliasWithAPlus", "w+1",
+     "Host w+1\n  HostName w1.example\n  User u\n  ProxyCommand nc -X 5 -x proxy:1080 %h %p\n"},
+    {"NonAsciiAlias",
+     "w\xc3\xa9"
+     "b",
+     "Host w\xc3\xa9"
+     "b\n  HostName w.example\n  User u\n  UserKnownHostsFile ~/.ssh/known_w\n  BatchMode yes\n"},
+    {"AliasWithAColon", "w:1", "Host w:1\n  HostName w1.example\n  User u\n  ProxyJump gw\n"},
     // Options that come from the system file, from an included file and from
     // wildcard sections after the alias's own.
     {"SystemFileIncludesAndWildcards", "app.example.org",
@@ -128,8 +144,9 @@ std::string joined(const std::vector<std::string>& values) {
 
 // The options forced on the sshfs side, and the values they must show there.
 const std::map<std::string, std::vector<std::string>> kForced = {
-    {"requesttty", {"false"}},        {"remotecommand", {}}, {"forwardx11", {"no"}}, {"forwardagent", {"no"}},
-    {"clearallforwardings", {"yes"}}, {"localforward", {}},  {"remoteforward", {}},  {"dynamicforward", {}},
+    {"requesttty", {"false"}},      {"remotecommand", {}},    {"stdinnull", {"no"}},
+    {"forwardx11", {"no"}},         {"forwardagent", {"no"}}, {"clearallforwardings", {"yes"}},
+    {"localforward", {}},           {"remoteforward", {}},    {"dynamicforward", {}},
     {"sessiontype", {"subsystem"}},
 };
 
@@ -175,6 +192,20 @@ TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
   Options via = parse_options(section(r.setup_log, "via sshfs"));
   Options direct = parse_options(section(r.setup_log, "direct"));
   ASSERT_FALSE(direct.empty()) << context;
+  // The keys, each in the other's list: the mount's ssh may list the key
+  // of its command line twice, beside the same one of the files.
+  const std::vector<std::string> keys = direct["identityfile"], mount_keys = via["identityfile"];
+  ASSERT_FALSE(keys.empty()) << context;
+  for (const std::string& key : keys)
+    EXPECT_NE(std::find(mount_keys.begin(), mount_keys.end(), key), mount_keys.end())
+        << "ssh -G " << config.alias << " lists the key " << key << ", the mount's ssh does not\n"
+        << context;
+  for (const std::string& key : mount_keys)
+    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end())
+        << "the mount's ssh lists the key " << key << ", ssh -G " << config.alias << " does not\n"
+        << context;
+  via.erase("identityfile");
+  direct.erase("identityfile");
   for (const auto& [key, want] : kForced) {
     const auto found = via.find(key);
     EXPECT_EQ(joined(found == via.end() ? std::vector<std::string>{} : found->second), joined(want))

@@ -37,10 +37,41 @@ TEST(ResolveSettings, UserThenSystemThenDefault) {
     test_support::ScratchDir t;
     if (row.user) t.write("home/.ssh/config", *row.user);
     if (row.system) t.write("etc/ssh_config", *row.system);
-    const Result<HostSettings> values =
+    const Result<ResolvedHost> values =
         resolve_settings({t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web");
     ASSERT_FALSE(values.err) << row.name;
-    EXPECT_EQ(values.value[row.setting], row.expected) << row.name;
+    EXPECT_EQ(values.value.settings[row.setting], row.expected) << row.name;
+  }
+}
+
+// Only an IdentityFile that a file gives counts as given: the built-in
+// default, also when a file names the same path, is told apart from it.
+TEST(ResolveSettings, IdentityFileGivenByAFileOnly) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> user, system, included;
+    bool given;
+  };
+  const Row rows[] = {
+      {"no files", std::nullopt, std::nullopt, std::nullopt, false},
+      {"no IdentityFile anywhere", "Host web\n  User u\n", "Host *\n  Port 2\n", std::nullopt, false},
+      {"empty values hand on to the default", "IdentityFile\n", "IdentityFile\n", std::nullopt, false},
+      {"in the alias's section", "Host web\n  IdentityFile ~/.ssh/k\n", std::nullopt, std::nullopt, true},
+      {"the default's path written out", "IdentityFile ~/.ssh/identity\n", std::nullopt, std::nullopt, true},
+      {"in Host * of the system file", "User u\n", "Host *\n  IdentityFile k\n", std::nullopt, true},
+      {"in an included file", "Include inc\n", std::nullopt, "IdentityFile k\n", true},
+      {"in another host's section only", "Host other\n  IdentityFile k\n", std::nullopt, std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    test_support::ScratchDir t;
+    if (row.user) t.write("home/.ssh/config", *row.user);
+    if (row.system) t.write("etc/ssh_config", *row.system);
+    if (row.included) t.write("home/.ssh/inc", *row.included);
+    const Result<ResolvedHost> r =
+        resolve_settings({t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web");
+    ASSERT_FALSE(r.err) << row.name;
+    EXPECT_EQ(r.value.ifile_given, row.given) << row.name;
+    EXPECT_FALSE(r.value.settings[kIdentityFile].empty()) << row.name;
   }
 }
 
@@ -48,11 +79,11 @@ TEST(ResolveSettings, LoadFailureGivesNoValues) {
   test_support::ScratchDir t;
   t.write("home/.ssh/config", "Port 1\nHostName h\n");
   t.write("etc/ssh_config", "Match all\n");
-  const Result<HostSettings> values =
+  const Result<ResolvedHost> values =
       resolve_settings({t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")}, "web");
   ASSERT_TRUE(values.err);
   EXPECT_EQ(values.err->text, t.path("etc/ssh_config") + ": Match is not supported");
-  EXPECT_EQ(values.value, HostSettings{});
+  EXPECT_EQ(values.value, ResolvedHost{});
 }
 
 TEST(SettingRules, Validation) {
