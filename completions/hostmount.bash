@@ -13,7 +13,9 @@
 # (_hostmount) offers the same list.
 #
 # Each alias is offered quoted (printf %q), so that the shell hands it to
-# hostmount unchanged: nothing in it is expanded, run or globbed. An alias
+# hostmount unchanged: nothing in it is expanded, run or globbed. The
+# listing is asked only for the aliases that begin with the word typed, and
+# a list that needs no quoting is offered as it comes. An alias
 # that begins with "-" would be read as an option, so it is offered only
 # after "--".
 
@@ -21,13 +23,41 @@
 # with $2 set, also those that begin with "-".
 _hostmount_aliases()
 {
-    local cur=$1 dashes=$2 host quoted
-    while IFS= read -r host; do
-        [[ $host ]] || continue
+    local cur=$1 dashes=$2 prefix= list host quoted
+    # An unquoted $list splits at line feeds only, into the aliases as they
+    # are.
+    local - IFS=$'\n'
+    set -f
+    # The listing keeps the aliases that begin with the word's leading
+    # characters that printf %q leaves as they are: an alias whose quoted
+    # form begins with the word begins with them too. Under nocasematch the
+    # word matches more, so all are listed.
+    shopt -q nocasematch || prefix=${cur%%[!A-Za-z0-9%+./:=@_-]*}
+    list=$(command hostmount-check -list -- "$prefix" 2>/dev/null)
+    # When each of them begins with the word as typed and none needs quoting
+    # or is kept out for its "-", they are offered as they are: quoting them
+    # one by one takes seconds for a hundred thousand.
+    if [[ $cur == "$prefix" ]] && _hostmount_plain "$dashes"; then
+        COMPREPLY=($list)
+        return
+    fi
+    for host in $list; do
         [[ $host == -* && ! $dashes ]] && continue
         printf -v quoted %q "$host"
         [[ $host == "$cur"* || $quoted == "$cur"* ]] && COMPREPLY+=("$quoted")
-    done < <(command hostmount-check 2>/dev/null)
+    done
+}
+
+# Whether each line of the caller's $list holds only characters that
+# printf %q leaves as they are and, unless $1 is set, none begins with "-".
+# Byte by byte, so that a byte that is no character in the locale counts as
+# one to quote. ($list is not passed: copying megabytes costs more than the
+# test.)
+_hostmount_plain()
+{
+    local LC_ALL=C other=$'[^-A-Za-z0-9%+./:=@_\n]'
+    [[ $1 ]] || other+=$'|\n-'
+    [[ ! $list =~ $other && ($1 || $list != -*) ]]
 }
 
 # The words of the command line and the index of the one completed, in

@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t wanted = i + 1 < parts.size() ? digest(parts[i + 1]) : 0;
     if (wanted == on_disk[i]) continue;
     if (wanted != 0)
-      write_file(files[i], parts[i + 1]);
+      check(test_support::write_file(files[i], parts[i + 1]));
     else
       ::unlink(files[i].c_str());
     on_disk[i] = wanted;

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]]
     if (entry.ends_with('/'))
       check(::mkdir(path.c_str(), 0700) == 0);
     else
-      write_file(path, "");
+      check(test_support::write_file(path, ""));
   }
   return 0;
 }

@@ -8,6 +8,8 @@
 # binds directories of it over the home and /etc/ssh, so neither the
 # account's ~/.ssh nor the machine's /etc/ssh is read or written.
 
+source "${BASH_SOURCE[0]%/*}/private_namespace.bash"
+
 # The commands it takes, as COMMAND:PACKAGE.
 loopback_commands=(sshd:openssh-server ssh:openssh-client ssh-keygen:openssh-client sshfs:sshfs
   fusermount3:fuse3 findmnt:util-linux unshare:util-linux timeout:coreutils)
@@ -37,18 +39,11 @@ loopback_unavailable() {
   local home
   home=$(getent passwd 0 | cut -d: -f6)
   [[ -d $home ]] || { echo "root's home '$home' is not a directory to bind a temporary one over"; return; }
-  unshare --mount --propagation private --pid --fork --mount-proc true 2>/dev/null ||
-    echo "private mount and pid namespaces are not available here"
+  private_namespace_unavailable --pid
 }
 
-# Runs "$BASH SCRIPT ARGS..." in private mount and pid namespaces. Every
-# mount made there goes with them, and so does every process left, sshd and
-# the sshfs daemon included, also when unshare itself is killed.
-loopback_namespace() {
-  unshare --mount --propagation private --pid --fork --kill-child --mount-proc "$BASH" "$@"
-}
-
-# Runs SCRIPT again in private namespaces (loopback_namespace), as
+# Runs SCRIPT again in private mount and pid namespaces, where every
+# process left goes with them (sshd and the sshfs daemon included), as
 # "SCRIPT --inner COPY T": T is a new temporary directory named after NAME,
 # and COPY a copy of the binary BIN in it, since the fixture home may cover
 # the build tree. Exits with the script's status once T is removed (kept
@@ -60,7 +55,7 @@ loopback_rerun_private() {
   tmp=$(mktemp -d "/tmp/$name-XXXXXX") || exit 1
   chmod 755 "$tmp"
   cp "$bin" "$tmp/hostmount" || exit 1
-  loopback_namespace "$script" --inner "$tmp/hostmount" "$tmp"
+  private_namespace --pid "$script" --inner "$tmp/hostmount" "$tmp"
   rc=$?
   [[ -n ${HOSTMOUNT_KEEP_TMP:-} ]] && echo "kept $tmp" || rm -rf --one-file-system "$tmp"
   exit $rc

@@ -1,12 +1,14 @@
 // hostmount-check: which SSH host aliases hostmount resolves, and why it
 // stops for one. The shell completions list the aliases with it.
 //
-//   hostmount-check          the aliases, one per line
-//   hostmount-check ALIAS    the settings found for ALIAS, where each comes
-//                            from, and what the tool does with them
+//   hostmount-check               the aliases, one per line
+//   hostmount-check -list PREFIX  those of them that begin with PREFIX
+//   hostmount-check ALIAS         the settings found for ALIAS, where each
+//                                 comes from, and what the tool does with them
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,15 +29,18 @@ constexpr int kBadCommandLine = 2;  //
 constexpr int kStops = 3;           // the tool stops with its status 3 (for every alias, if listing)
 
 void usage(int fd, std::string_view program) {
-  write_line(fd, {"usage:", program, "[ALIAS]"});
+  write_line(fd, {"usage:", program, "[ALIAS | -list [PREFIX]]"});
   write_line(fd, {"Without ALIAS, lists the SSH host aliases that hostmount resolves, one per line."});
   write_line(fd, {"With ALIAS, shows the settings hostmount finds for it, and why it stops if it does."});
+  write_line(fd, {"With -list, lists those of the aliases that begin with PREFIX."});
 }
 
-int list_aliases(std::string_view program) {
+// The bash completion asks for the aliases that begin with the word typed,
+// so that it quotes only those.
+int list_aliases(std::string_view program, std::string_view prefix) {
   const ConfigPaths paths = config_paths();
   LoadFailure where;
-  const Result<AliasListing> listing = resolving_aliases(paths, &where);
+  Result<AliasListing> listing = resolving_aliases(paths, &where);
   if (listing.err) {
     std::string place;
     if (where.line > 0) place = ", at line " + std::to_string(where.line) + " of " + shown(where.file);
@@ -48,6 +53,7 @@ int list_aliases(std::string_view program) {
                                "nor", paths.system_file, "exists"});
     return kStops;
   }
+  std::erase_if(listing.value.aliases, [&](std::string_view alias) { return !alias.starts_with(prefix); });
   // The completions read the aliases byte for byte; a person at a
   // terminal sees them escaped where they would not print as themselves.
   if (::isatty(STDOUT_FILENO) == 1) {
@@ -72,9 +78,11 @@ int main(int argc, char** argv) {
   end_run_when_out_of_memory();
   const std::string_view program = argc > 0 ? argv[0] : "hostmount-check";
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  // The option parser of hostmount, with no option of its own: -h and
-  // -help, "--" before an alias that begins with "-", and its messages.
-  const ParsedCommandLine parsed = parse_flags({}, arguments);
+  // The option parser of hostmount: -h and -help, "--" before an alias
+  // that begins with "-", and its messages.
+  bool list = false;
+  const BoolOption options[] = {{"list", &list, "list the aliases that begin with PREFIX"}};
+  const ParsedCommandLine parsed = parse_flags(options, arguments);
   switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::help: usage(STDOUT_FILENO, program); return kOk;
     case ParsedCommandLine::Outcome::error:
@@ -84,9 +92,11 @@ int main(int argc, char** argv) {
     case ParsedCommandLine::Outcome::ok: break;
   }
   if (parsed.args.size() > 1) {
-    write_line(STDERR_FILENO, {"one alias at most; also given:", quote(parsed.args[1])});
+    write_line(STDERR_FILENO,
+               {list ? "one prefix at most; also given:" : "one alias at most; also given:", quote(parsed.args[1])});
     usage(STDERR_FILENO, program);
     return kBadCommandLine;
   }
-  return parsed.args.empty() ? list_aliases(program) : explain_alias(parsed.args.front());
+  if (list) return list_aliases(program, parsed.args.empty() ? "" : parsed.args.front());
+  return parsed.args.empty() ? list_aliases(program, "") : explain_alias(parsed.args.front());
 }

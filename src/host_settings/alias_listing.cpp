@@ -678,15 +678,6 @@ std::vector<std::string_view> literal_aliases(const ConfigTree& tree) {
   return out;
 }
 
-LiteralAliases resolve_literal_aliases(const ConfigTree& tree) {
-  LiteralAliases out;
-  LineLiterals lines;
-  split_host_lines(tree, out.names, lines);
-  Resolver resolver(tree, out.names, &lines);
-  out.origins = resolver.origins();
-  return out;
-}
-
 std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, AliasKeep keep) {
   std::vector<std::string_view> names;
   std::vector<bool> kept;
@@ -707,15 +698,6 @@ std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, Alias
 std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases) {
   Resolver resolver(tree, aliases, nullptr);
   return resolver.origins();
-}
-
-FoundSettings found_settings(const ConfigTree& tree, const AliasOrigins& origins) {
-  FoundSettings found;
-  for (size_t s = 0; s < kSettings; ++s) {
-    if (origins.user[s] >= 0) found.user[s] = tree.value(tree.entries[static_cast<size_t>(origins.user[s])]);
-    if (origins.system[s] >= 0) found.system[s] = tree.value(tree.entries[static_cast<size_t>(origins.system[s])]);
-  }
-  return found;
 }
 
 FoundSettings take_found_settings(ConfigTree& tree, const AliasOrigins& origins) {

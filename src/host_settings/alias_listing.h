@@ -111,13 +111,6 @@ struct AliasOrigins {
   std::array<int32_t, kSettings> user, system;
 };
 
-// The tree's literal aliases and their origins, in one go.
-struct LiteralAliases {
-  std::vector<std::string_view> names;  // as literal_aliases gives them
-  std::vector<AliasOrigins> origins;
-};
-LiteralAliases resolve_literal_aliases(const ConfigTree& tree);
-
 // The tree's literal aliases that `keep` takes, given each with its origins,
 // in the order of literal_aliases, without keeping every alias's origins at
 // once.
@@ -127,8 +120,6 @@ std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, Alias
 // The origins of each alias, in the order given.
 std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases);
 
-// What find_settings gives for the alias whose origins these are. The
-// values are copied; moved out of the tree with the second where they can
-// be.
-FoundSettings found_settings(const ConfigTree& tree, const AliasOrigins& origins);
+// What find_settings gives for the alias whose origins these are, the
+// values moved out of the tree where they can be.
 FoundSettings take_found_settings(ConfigTree& tree, const AliasOrigins& origins);

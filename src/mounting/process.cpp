@@ -85,6 +85,35 @@ Result<int> wait_for(pid_t pid) {
   return Error{"wait status " + std::to_string(status)};
 }
 
+// Starts child_main with setup. The child borrows our memory until it
+// execs (CLONE_VM | CLONE_VFORK), which spares copying the page tables; a
+// stack of its own serves it meanwhile. Mapped, not on our stack, so that
+// it fits whatever the stack limit is; without a guard page, as
+// posix_spawn maps its child's. The child's pid, or -1 with errno set.
+pid_t clone_child(ChildSetup& setup) {
+  void* const child_stack =
+      ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (child_stack == MAP_FAILED) {
+    if (errno == ENOMEM) out_of_memory();
+    return -1;
+  }
+  const pid_t pid =
+      ::clone(child_main, static_cast<char*>(child_stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+  const int clone_errno = errno;
+  ::munmap(child_stack, kChildStack);
+  errno = clone_errno;
+  return pid;
+}
+
+// How the started child ended. A child that could not exec is reaped all
+// the same.
+[[nodiscard]] MaybeError child_outcome(pid_t pid, const ChildSetup& setup, const std::string& path) {
+  const Result<int> status = wait_for(pid);
+  if (status.err) return status.err;
+  if (setup.exec_errno != 0) return start_error(path, setup.exec_errno);
+  return wait_status_error(status.value);
+}
+
 // Starts path with standard input /dev/null and waits for it to end. argv
 // points into the caller's strings, each ended by a NUL byte.
 [[nodiscard]] MaybeError start_and_wait(const std::string& path, const std::vector<std::string_view>& argv) {
@@ -123,38 +152,10 @@ Result<int> wait_for(pid_t pid) {
   ::sigaction(SIGCHLD, &default_action, &launcher_action);
   setup.ignore_sigchld = launcher_action.sa_handler == SIG_IGN;
 
-  // The child borrows our memory until it execs (CLONE_VM | CLONE_VFORK),
-  // which spares copying the page tables; this stack is its own meanwhile.
-  // Mapped, not on our stack, so that it fits whatever the stack limit is;
-  // without a guard page, as posix_spawn maps its child's.
-  void* const child_stack =
-      ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (child_stack == MAP_FAILED) {
-    if (errno == ENOMEM) out_of_memory();
-    const int err = errno;
-    ::close(null_fd);
-    if (setup.ignore_sigchld) ::sigaction(SIGCHLD, &launcher_action, nullptr);
-    return start_error(path, err);
-  }
-  const pid_t pid =
-      ::clone(child_main, static_cast<char*>(child_stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
-  const int clone_errno = errno;
-  ::munmap(child_stack, kChildStack);
+  const pid_t pid = clone_child(setup);
+  const int start_errno = errno;
   ::close(null_fd);
-
-  MaybeError err;
-  if (pid < 0) {
-    err = start_error(path, clone_errno);
-  } else {
-    // A child that could not exec is reaped all the same.
-    const Result<int> status = wait_for(pid);
-    if (status.err)
-      err = status.err;
-    else if (setup.exec_errno != 0)
-      err = start_error(path, setup.exec_errno);
-    else
-      err = wait_status_error(status.value);
-  }
+  MaybeError err = pid < 0 ? start_error(path, start_errno) : child_outcome(pid, setup, path);
   if (setup.ignore_sigchld) ::sigaction(SIGCHLD, &launcher_action, nullptr);
   return err;
 }

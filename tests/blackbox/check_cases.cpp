@@ -61,6 +61,39 @@ TEST(Check, ListsTheAliasesThatResolve) {
   blackbox::expect_case(c);
 }
 
+// -list keeps the aliases that begin with the prefix, byte for byte, in the
+// order of the whole listing.
+TEST(Check, ListsTheAliasesThatBeginWithAPrefix) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Row rows[] = {
+      {{"-list", "sys"}, "sysextra\nsysinc\nsys\n"},
+      {{"-list", "sysi"}, "sysinc\n"},
+      {{"-list", "Sys"}, ""},
+      {{"-list", "sys*"}, ""},
+      {{"-list", "web1"}, ""},
+      {{"-list", "--", "-"}, ""},
+      {{"--list=true", "local"}, "local\n"},
+  };
+  for (const Row& row : rows) {
+    Case c = check("-list " + row.args.back(), row.args);
+    issue_fixture(c);
+    c.expect_stdout = row.out;
+    blackbox::expect_case(c);
+  }
+  std::string all;
+  for (const char* alias : kListed) all += std::string(alias) + "\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-list"}, {"-list", "--", ""}, {"-list=false"}}) {
+    Case c = check("-list, all", args);
+    issue_fixture(c);
+    c.expect_stdout = all;
+    blackbox::expect_case(c);
+  }
+}
+
 // hostmount itself, with an sshfs that only exits 0: status 0 after its
 // report for each alias listed, 3 for every other name on a Host line.
 void expect_tool_status(const std::string& alias, int status) {
@@ -434,9 +467,10 @@ TEST(Check, ExplainsALoadThatFails) {
 
 TEST(Check, CommandLine) {
   const std::string usage =
-      "usage: hostmount-check [ALIAS]\n"
+      "usage: hostmount-check [ALIAS | -list [PREFIX]]\n"
       "Without ALIAS, lists the SSH host aliases that hostmount resolves, one per line.\n"
-      "With ALIAS, shows the settings hostmount finds for it, and why it stops if it does.\n";
+      "With ALIAS, shows the settings hostmount finds for it, and why it stops if it does.\n"
+      "With -list, lists those of the aliases that begin with PREFIX.\n";
   struct Row {
     std::vector<std::string> args;
     std::string out, err;
@@ -449,6 +483,8 @@ TEST(Check, CommandLine) {
       {{"-x"}, "", "flag provided but not defined: -x\n" + usage, 2},
       {{"--version"}, "", "flag provided but not defined: -version\n" + usage, 2},
       {{"--", "a", "b"}, "", "one alias at most; also given: \"b\"\n" + usage, 2},
+      {{"-list", "a", "b"}, "", "one prefix at most; also given: \"b\"\n" + usage, 2},
+      {{"-list=maybe"}, "", "invalid boolean value \"maybe\" for -list: parse error\n" + usage, 2},
       {{"--", "-x"}, "HostName      x" + found("config", 4), "", 0},
       {{"-"}, "HostName      dash" + found("config", 6), "", 0},
   };

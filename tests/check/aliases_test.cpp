@@ -97,16 +97,14 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
     const std::vector<std::string_view> literal = literal_aliases(tree.value);
     EXPECT_EQ(std::vector<std::string>(literal.begin(), literal.end()), names);
     const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, literal);
-    // The listing's way, through the lines' own literals, agrees.
-    const LiteralAliases own = resolve_literal_aliases(tree.value);
-    ASSERT_EQ(own.names, literal);
-    for (size_t i = 0; i < names.size(); ++i)
-      EXPECT_EQ(found_settings(tree.value, own.origins[i]).user, found_settings(tree.value, origins[i]).user);
     std::vector<std::string> expected_listing;
     for (size_t i = 0; i < names.size(); ++i) {
       const Result<ResolvedHost> one = resolve_settings(paths, names[i], limits);
       ASSERT_FALSE(one.err);
-      EXPECT_EQ(alias_settings(found_settings(tree.value, origins[i]), names[i]), one.value) << names[i];
+      // Taking the values empties them in the tree: each alias takes them
+      // from a copy.
+      ConfigTree copy = tree.value;
+      EXPECT_EQ(alias_settings(take_found_settings(copy, origins[i]), names[i]), one.value) << names[i];
       if (plan_run(names[i], one.value).step == RunStep::go_on) expected_listing.push_back(names[i]);
     }
     EXPECT_EQ(std::vector<std::string>(listed.value.aliases.begin(), listed.value.aliases.end()), expected_listing);

@@ -15,7 +15,6 @@
 // gives something else, and after "plain:" where the plain walk over the
 // lines does.
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "host_settings/lookup.h"
+#include "support/files.h"
 
 namespace {
 
@@ -114,13 +114,12 @@ std::string escaped(const std::string& s) {
   return out;
 }
 
-void write_file(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+// The driver cannot go on without its files.
+void write_or_exit(const std::string& path, const std::string& content) {
+  if (!test_support::write_file(path, content)) {
     ::perror(path.c_str());
     std::exit(2);
   }
-  ::close(fd);
 }
 
 std::string answers(const ConfigPaths& paths, const std::string& alias, size_t buffer, LineWalk walk = LineWalk::bits) {
@@ -161,9 +160,9 @@ int main(int argc, char** argv) {
   }
   for (uint64_t i = 0; i < count; ++i) {
     const Config c = random_config(seed, i);
-    write_file(paths.user_file, c.user);
-    write_file(paths.system_file, c.system);
-    write_file(dir + "/.ssh/i0", c.included);
+    write_or_exit(paths.user_file, c.user);
+    write_or_exit(paths.system_file, c.system);
+    write_or_exit(dir + "/.ssh/i0", c.included);
     const std::string usual = answers(paths, c.alias, size_t{64} * 1024), tiny = answers(paths, c.alias, 7),
                       plain = answers(paths, c.alias, size_t{64} * 1024, LineWalk::plain);
     ::printf("%llu %s%s%s%s%s\n", static_cast<unsigned long long>(i), usual.c_str(),

@@ -8,9 +8,10 @@
 # Exits 77 (skipped) with the reason when the demo cannot run here.
 set -u
 src=$1 bin=$2
+source "$src/tests/support/shell.bash"
 source "$src/tools/loopback_ssh.bash"
 why=$(loopback_unavailable)
-[[ -z $why ]] || { echo "SKIPPED: $why"; exit 77; }
+[[ -z $why ]] || skip "$why"
 
 scratch=$(mktemp -d /tmp/hostmount-demo-test-XXXXXX) || exit 1
 trap 'rm -rf --one-file-system "$scratch"' EXIT

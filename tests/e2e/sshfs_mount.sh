@@ -19,14 +19,9 @@
 # (skipped) with the reason when it cannot run here.
 set -u
 
-readonly SKIP=77
 bin=${1:?usage: sshfs_mount.sh HOSTMOUNT_BINARY}
 
-skip() {
-  echo "SKIPPED: $*"
-  exit $SKIP
-}
-
+source "$(dirname "$0")/../support/shell.bash"
 source "$(dirname "$0")/../../tools/loopback_ssh.bash"
 
 # --- outside the namespace: preconditions, then re-enter privately ---------

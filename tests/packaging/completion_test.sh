@@ -17,7 +17,7 @@
 # cannot resolve, and aliases that hostmount stops for. Exits 77 (skipped)
 # with the reason when it cannot run.
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/shell.bash"
 
 src=$1 mode=$2 check=$3
 bash_completion=/usr/share/bash-completion/bash_completion
@@ -100,6 +100,7 @@ complete_bash() {
       [[ $1 ]] && source "$1"
       source "$2"
       shift 2
+      [[ ${bash_shopt-} ]] && shopt -s "$bash_shopt"
       COMP_WORDS=(hostmount "$@")
       COMP_CWORD=$#
       _hostmount
@@ -177,6 +178,9 @@ fi
 if [[ $mode == bash || $mode == bash-completion ]]; then
   main_fixture
   expect "web" "$(complete_bash "$preload" w)" "prefix w"
+  expect "" "$(complete_bash "$preload" W)" "prefix W"
+  expect "web" "$(bash_shopt=nocasematch complete_bash "$preload" W)" "prefix W under nocasematch"
+  expect "sys sysextra sysinc" "$(complete_bash "$preload" sys)" "prefix sys"
   expect "" "$(complete_bash "$preload" db)" "an alias without User"
   expect "" "$(complete_bash "$preload" '*')" "a wildcard pattern"
   expect "" "$(complete_bash "$preload" v)" "a name of /etc/hosts"
@@ -204,6 +208,7 @@ hostile=(
   '[ab]c' '\['
   'q\047s"d\\\\' q
   't\tb\033c' t
+  'c\351f' c
 )
 hostile_fixture() {
   local config='' i
@@ -290,6 +295,17 @@ check_hostile() {
 }
 
 hostile_fixture
+# With nothing typed, all but the alias that begins with "-", each quoted as
+# printf %q quotes it.
+if [[ $mode == bash || $mode == bash-completion ]]; then
+  quoted=(sys sysinc)
+  for ((i = 0; i < ${#hostile[@]}; i += 2)); do
+    printf -v want "${hostile[i]}"
+    printf -v 'quoted[i / 2 + 2]' %q "$want"
+  done
+  expect "$(printf '%s\n' "${quoted[@]}" | sort | paste -sd' ')" "$(complete_bash "$preload" '')" \
+    "hostile aliases with nothing typed"
+fi
 case $mode in
   bash | bash-completion)
     check_hostile inserted_bash hostmount

@@ -2,7 +2,7 @@
 # Installs the build tree into a DESTDIR and checks the list of files.
 # Usage: install_test.sh BUILD_DIR PREFIX ZSH_COMPLETION_DIR
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/shell.bash"
 
 build=$1 prefix=$2 zsh_dir=$3
 tmp=$(mktemp -d) || exit 1

@@ -3,7 +3,7 @@
 # 80 columns.
 # Usage: manpage_test.sh MANPAGE...
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/shell.bash"
 
 command -v groff >/dev/null || skip "groff is not installed"
 failures=0

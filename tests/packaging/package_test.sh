@@ -10,7 +10,7 @@
 # the same whatever is installed or half-configured there.
 # Usage: package_test.sh SOURCE_DIR
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/shell.bash"
 
 src=$1
 for tool in cpack dpkg-deb dpkg readelf; do
@@ -128,7 +128,7 @@ status=$?
 [[ $out == "No hostname specified." && $status == 80 ]] || fail "packaged binary without arguments: '$out', status $status"
 out=$("$tmp/root/usr/bin/hostmount-check" -h 2>&1)
 status=$?
-[[ $out == "usage: "*"hostmount-check [ALIAS]"* && $status == 0 ]] || fail "packaged hostmount-check -h: '$out', status $status"
+[[ $out == "usage: "*"hostmount-check [ALIAS | -list [PREFIX]]"* && $status == 0 ]] || fail "packaged hostmount-check -h: '$out', status $status"
 
 # --- The manual page --------------------------------------------------------
 for name in hostmount hostmount-check; do

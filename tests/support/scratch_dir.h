@@ -3,54 +3,18 @@
 #pragma once
 
 #include <errno.h>
-#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "support/files.h"
+
 namespace test_support {
-
-// Removes path and everything below it, never following a link and never
-// descending into something mounted inside the tree (a test may leave a
-// mount behind).
-inline void remove_tree(const std::string& path) {
-  const auto remove_entry = [](const char* entry, const struct stat*, int, struct FTW*) {
-    ::remove(entry);
-    return 0;
-  };
-  ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-}
-
-// The whole content of a file; "" when it cannot be read.
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-// Creates every missing directory above path (mode 0755).
-inline void make_parents(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    ::mkdir(path.substr(0, slash).c_str(), 0755);
-}
-
-// Writes content to path, creating the directories above it, and gives the
-// file mode whatever the umask; false when it could not be written.
-inline bool write_file(const std::string& path, std::string_view content, mode_t mode = 0644) {
-  make_parents(path);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  out.close();
-  return static_cast<bool>(out) && ::chmod(path.c_str(), mode) == 0;
-}
 
 // Whether anything is at path, a dangling link too.
 inline bool exists(const std::string& path) {

@@ -1,4 +1,6 @@
-# Shared by the packaging tests.
+# Shared by the shell tests (tests/packaging, tests/e2e). Sourced, not run.
+
+source "${BASH_SOURCE[0]%/*}/../../tools/private_namespace.bash"
 
 # Ends the test as skipped (CTest's SKIP_RETURN_CODE) with the reason.
 skip() {
@@ -7,16 +9,16 @@ skip() {
 }
 
 # Re-runs the calling script, with the same arguments, in a private mount
-# namespace, so that it can bind-mount fixtures over system directories. A
-# plain user gets it with a user namespace in which it is root. Returns at
-# once when already inside one.
+# namespace, so that it can bind-mount fixtures over system directories.
+# Returns at once when already inside one.
 enter_private_etc_ssh() {
   [[ ${HOSTMOUNT_TEST_NAMESPACE-} == 1 ]] && return 0
   [[ -d /etc/ssh ]] || skip "/etc/ssh does not exist, so no fixture can be mounted over it"
-  local namespaces=(unshare --mount --propagation private)
-  [[ $(id -u) == 0 ]] || namespaces=(unshare --user --map-root-user --mount --propagation private)
-  "${namespaces[@]}" true 2>/dev/null || skip "cannot create a private mount namespace (${namespaces[*]} failed)"
-  HOSTMOUNT_TEST_NAMESPACE=1 exec "${namespaces[@]}" bash "$0" "$@"
+  local why
+  why=$(private_namespace_unavailable)
+  [[ -z $why ]] || skip "$why"
+  HOSTMOUNT_TEST_NAMESPACE=1 private_namespace "$0" "$@"
+  exit
 }
 
 # Runs a command as uid and gid UID without groups or privileges: through
