@@ -305,5 +305,6 @@ std::string reference_options(std::string_view hostname, std::string_view ifile,
   std::string out;
   if (ifile_given) out += "IdentityFile=" + escaped(ifile, false) + ",";
   return out + "HostName=" + escaped(hostname, true) +
-         ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,idmap=user,dir_cache=no";
+         ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,ServerAliveInterval=15,"
+         "ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no";
 }

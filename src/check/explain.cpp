@@ -18,6 +18,7 @@
 #include "mounting/commands.h"
 #include "mounting/mount_dir.h"
 #include "mounting/mount_state.h"
+#include "mounting/outside_stat.h"
 
 namespace {
 
@@ -95,12 +96,14 @@ std::optional<std::pair<uint32_t, uint32_t>> hidden_section(const ConfigTree& tr
 
 void mount_state(AliasCheck& check) {
   check.mount = mount_dir_path(check.settings[kHostName].value);
-  struct stat st;
-  check.mount_exists = ::stat(check.mount.c_str(), &st) == 0 || errno != ENOENT;
+  // From outside: a hung mount there is not entered.
+  struct statx st;
+  check.mount_exists = stat_outside(check.mount.c_str(), true, st) != ENOENT;
   if (!check.mount_exists) return;
   Result<bool> state = is_mounted(check.mount);
   check.mounted = state.value;
   check.mount_state_error = std::move(state.err);
+  if (check.mounted) check.mount_source = mounted_source(check.mount);
 }
 
 }  // namespace
@@ -117,7 +120,7 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
                                 [](const ConfigTree::File& f) { return f.parent < 0; });
   const std::vector<std::string_view> one{alias};
   const AliasOrigins origins = resolve_aliases(tree.value, one).front();
-  for (size_t i = 0; i < kSettings; ++i) {
+  for (size_t i = 0; i < kReportedSettings; ++i) {
     CheckedSetting s{std::string(kSettingTable[i].display), "", "", 0, ""};
     const int32_t at = origins.user[i] >= 0 ? origins.user[i] : origins.system[i];
     if (at >= 0) {
@@ -140,7 +143,8 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   tree.value = {};  // a value may be as large as the files
   check.plan = plan_run(alias, host);
   check.ifile_given = host.ifile_given;
-  for (size_t i = 0; i < kSettings; ++i) check.settings[i].value = std::move(host.settings[i]);
+  check.keepalive = wants_keepalive(host.settings);
+  for (size_t i = 0; i < kReportedSettings; ++i) check.settings[i].value = std::move(host.settings[i]);
   if (check_passes(check)) mount_state(check);
   return check;
 }
@@ -167,6 +171,22 @@ void explain_mount(AliasCheck& check, std::string_view alias, int fd) {
   }
   where.write(fd);
   check.mount_state_error.reset();
+  if (check.mounted) {
+    // What is there, and how to take it away, also when it hangs.
+    OutputLine from;
+    from.text("  ");
+    if (check.mount_source) {
+      from.text("mounted from ");
+      from.value(*check.mount_source);
+      from.text("; ");
+    }
+    from.text("unmount it with");
+    for (const std::string_view w :
+         {std::string_view("fusermount3"), std::string_view("-u"), std::string_view(check.mount)})
+      from.word(w);
+    from.text(" (with -z as well where it is busy)");
+    from.write(fd);
+  }
 
   OutputLine tool;
   tool.text("hostmount ");
@@ -198,7 +218,7 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
   const std::string& ifile = check.settings[kIdentityFile].value;
   std::string remote;
   {
-    const SshfsEncoded encoded = sshfs_encoded({alias, hostname, user, ifile, check.ifile_given});
+    const SshfsEncoded encoded = sshfs_encoded({alias, hostname, user, ifile, check.ifile_given, check.keepalive});
     OutputLine sshfs;
     sshfs.text("  ");
     for (const std::string_view w :
@@ -231,8 +251,14 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
                                    std::string_view("-oClearAllForwardings=yes"), std::string_view(port_option)})
     ssh.word(w);
   if (check.ifile_given) ssh.word(ifile_option);
-  for (const std::string_view w : {std::string_view(host_option), std::string_view("-2"), std::string_view("-s"),
-                                   std::string_view("--"), std::string_view(remote), std::string_view("sftp")})
+  ssh.word(host_option);
+  // The line holds its words until it is written.
+  std::vector<std::string> keepalive;
+  if (check.keepalive)
+    for (const std::string_view option : kKeepaliveOptions) keepalive.push_back("-o" + std::string(option));
+  for (const std::string& w : keepalive) ssh.word(w);
+  for (const std::string_view w : {std::string_view("-2"), std::string_view("-s"), std::string_view("--"),
+                                   std::string_view(remote), std::string_view("sftp")})
     ssh.word(w);
   ssh.write(fd);
 }
