@@ -44,8 +44,8 @@ std::string trim(std::string_view decoded) {
 bool valid(std::string_view key, std::string_view value) {
   // clang-format off
   static constexpr std::string_view kNumbers[] = {
-      "canonicalizemaxdots",     "compressionlevel", "connectionattempts",  "connecttimeout",
-      "numberofpasswordprompts", "port",             "serveralivecountmax", "serveraliveinterval"};
+      "canonicalizemaxdots", "compressionlevel", "connectionattempts", "connecttimeout", "numberofpasswordprompts",
+      "port"};
   static constexpr std::string_view kYesNo[] = {
       "batchmode", "canonicalizefallbacklocal", "challengeresponseauthentication", "checkhostip",
       "clearallforwardings", "compression", "enablesshkeysign", "exitonforwardfailure", "forwardagent", "forwardx11",

@@ -34,9 +34,10 @@ inline constexpr SettingInfo kSettingTable[] = {
     {kPort,                "port",                "Port",                ValueRule::unsigned_number, true,  "22"},
     {kIdentityFile,        "identityfile",        "IdentityFile",        ValueRule::any,             true,  "~/.ssh/identity"},
     // Looked up only to tell whether the user sets the keepalive: then sshfs
-    // is handed none of its own. Numbers, as ssh reads them.
-    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::unsigned_number, false, ""},
-    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::unsigned_number, false, ""},
+    // is handed none of its own. Any value counts: ssh reads times such as
+    // "1m" and "none" here, and a value it cannot read fails ssh either way.
+    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::any,             false, ""},
+    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::any,             false, ""},
 };
 // clang-format on
 

@@ -355,6 +355,9 @@ TEST(Commands, KeepaliveOnlyWhereTheUserSetsNone) {
       {"interval in the alias's section", "  ServerAliveInterval 2\n", "", ""},
       {"count in the system file", "", "Host *\n  serveralivecountmax=9\n", ""},
       {"set for another host only", "Host db\n  ServerAliveInterval 2\n", "", keepalive},
+      // ssh reads these as 60 s and as no keepalive: the user's, not ours.
+      {"interval as a time", "  ServerAliveInterval 1m\n", "", ""},
+      {"interval none", "  ServerAliveInterval none\n", "", ""},
   };
   for (const Row& row : rows) {
     Case c = editor_case(row.name, false);
