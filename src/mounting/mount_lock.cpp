@@ -2,10 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,7 +13,6 @@
 #include "common/env_value.h"
 #include "common/errno_text.h"
 #include "common/output.h"
-#include "common/path.h"
 #include "mounting/mount_probes.h"
 #include "mounting/outside_stat.h"
 #include "mounting/path_resolve.h"
@@ -28,14 +25,11 @@ namespace {
 // file system is never entered, and every run locks the same inode, the
 // one sshfs mounts over. The descriptor, or -errno.
 int open_mount_dir(const std::string& where) {
-  const std::string parent(parent_dir(where));
-  const std::string last = where.substr(where.rfind('/') + 1);
+  const auto [parent, last] = split_resolved(where);
   const int dir = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return -errno;
-  struct open_how how = {};
-  how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_XDEV;
-  long fd = ::syscall(SYS_openat2, dir, last.c_str(), &how, sizeof how);
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  long fd = open_no_xdev(dir, last, kFlags);
   int err = errno;
   if (fd < 0 && err == ENOSYS) {
     // A kernel without openat2 (before 5.6): a mount of another file
@@ -46,7 +40,7 @@ int open_mount_dir(const std::string& where) {
       ::close(dir);
       return -EXDEV;
     }
-    fd = ::openat(dir, last.c_str(), static_cast<int>(how.flags));
+    fd = ::openat(dir, last.c_str(), kFlags);
     err = errno;
   }
   ::close(dir);
@@ -96,11 +90,12 @@ int lock_mount_dir(const std::string& mount) {
   const std::string& where = resolved.value;
   struct statx st, up;
   if (stat_outside(where.c_str(), false, st) != 0 || !S_ISDIR(st.stx_mode)) return -1;
-  if (stat_outside(std::string(parent_dir(where)).c_str(), false, up) != 0) return -1;
+  const PathSplit split = split_resolved(where);
+  if (stat_outside(split.parent.c_str(), false, up) != 0) return -1;
 
   // A file of the runtime directory where there is one: it takes a lock
   // whatever the mount directory's permissions and file system.
-  int fd = open_lock_file(up, where.substr(where.rfind('/') + 1));
+  int fd = open_lock_file(up, split.last);
   int err = fd < 0 ? -fd : take(fd, mount);
   if (err == 0) return fd;
   if (fd >= 0) ::close(fd);

@@ -9,13 +9,17 @@
 
 #include "mounting/outside_stat.h"
 
+long open_no_xdev(int dir, const std::string& last, uint64_t flags) {
+  struct open_how how = {};
+  how.flags = flags;
+  how.resolve = RESOLVE_NO_XDEV;
+  return ::syscall(SYS_openat2, dir, last.c_str(), &how, sizeof how);
+}
+
 Probe probe_no_xdev(const std::string& parent, const std::string& last) {
   const int dir = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Probe::unknown;
-  struct open_how how = {};
-  how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_XDEV;
-  const long fd = ::syscall(SYS_openat2, dir, last.c_str(), &how, sizeof how);
+  const long fd = open_no_xdev(dir, last, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   const int err = errno;
   ::close(dir);
   if (fd >= 0) {

@@ -2,9 +2,15 @@
 // parent directory and last component) before the mount table is read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 enum class Probe { mounted, not_mounted, unknown };
+
+// openat2 of last under the directory descriptor dir with the given open
+// flags, refusing to cross into another mount (EXDEV) and following no
+// symbolic link. The descriptor, or -1 with errno set.
+long open_no_xdev(int dir, const std::string& last, uint64_t flags);
 
 // openat2 with RESOLVE_NO_XDEV on the last component: refused with EXDEV
 // exactly when stepping onto it enters another mount. unknown when either

@@ -1,7 +1,6 @@
 #include "mounting/mount_state.h"
 
 #include "common/output.h"
-#include "common/path.h"
 #include "mounting/answer_probe.h"
 #include "mounting/mount_probes.h"
 #include "mounting/mountinfo.h"
@@ -25,8 +24,7 @@ Result<bool> mounted_at(const std::string& where) {
 // Whether the resolved path where, not "/", is a mount point, seen from
 // outside.
 Result<bool> mount_state(const std::string& where) {
-  const std::string parent(parent_dir(where));
-  const std::string last = where.substr(where.rfind('/') + 1);
+  const auto [parent, last] = split_resolved(where);
   switch (probe_no_xdev(parent, last)) {
     case Probe::mounted: return true;
     case Probe::not_mounted: return false;

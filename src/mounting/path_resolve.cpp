@@ -116,3 +116,7 @@ Result<std::string> resolve_path(const std::string& path) {
   if (const int err = stat_outside(dest.c_str(), true, st)) return system_error("stat", dest, err);
   return dest;
 }
+
+PathSplit split_resolved(const std::string& where) {
+  return {std::string(parent_dir(where)), where.substr(where.rfind('/') + 1)};
+}

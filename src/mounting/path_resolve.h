@@ -18,3 +18,11 @@ constexpr int kMaxLinksFollowed = 40;
 // that the result can be examined. The value is absolute, clean and free of
 // symbolic links.
 Result<std::string> resolve_path(const std::string& path);
+
+// A resolved path other than "/" as its parent directory and last component,
+// the two halves every look at a mount point from outside asks about.
+struct PathSplit {
+  std::string parent;
+  std::string last;
+};
+PathSplit split_resolved(const std::string& where);
