@@ -32,21 +32,23 @@ constexpr int kNoAlias = 80;
 // what this run would mount, by its source as sshfs records it (the remote
 // it was handed), so that another alias of the same host name is not taken
 // for this one.
-void say_whose_mount(std::string_view alias, const std::string& hostname, const std::string& user,
-                     const std::string& ifile, const std::string& mount) {
+void say_whose_mount(std::string_view alias, const ResolvedHost& host, const std::string& mount) {
   const std::optional<std::string> source = mounted_source(mount);
   if (!source) return;
-  const std::string remote = sshfs_encoded({alias, hostname, user, ifile}).remote;
-  if (*source == remote || *source == concat({user, "@", hostname, ":/"})) return;
+  const std::string remote = sshfs_encoded(sshfs_target(alias, host)).remote;
+  const HostSettings& s = host.settings;
+  if (*source == remote || *source == concat({s[kUser], "@", s[kHostName], ":/"})) return;
   print_line({"Mounted there is", *source, concat({"(not ", remote, ")"})});
 }
 
-}  // namespace
+// The alias the command line names, or the status to end the run with
+// (help, a bad option, no alias).
+struct CommandLine {
+  std::string alias;
+  std::optional<int> status;
+};
 
-int main(int argc, char** argv) {
-  end_run_when_out_of_memory();
-  // The value of -e: written only while the command line is parsed.
-  bool eFlag = false;
+CommandLine read_command_line(int argc, char** argv, bool& eFlag) {
   const BoolOption options[] = {
       {"e", &eFlag, "open mountpoint in your editor"},
   };
@@ -55,66 +57,79 @@ int main(int argc, char** argv) {
 
   ParsedCommandLine parsed = parse_flags(options, arguments);
   switch (parsed.outcome) {
-    case ParsedCommandLine::Outcome::help: print_usage(program, options); return kOk;
+    case ParsedCommandLine::Outcome::help: print_usage(program, options); return {{}, kOk};
     case ParsedCommandLine::Outcome::error:
       write_line(STDERR_FILENO, {parsed.message});
       print_usage(program, options);
-      return kBadCommandLine;
+      return {{}, kBadCommandLine};
     case ParsedCommandLine::Outcome::ok: break;
   }
   if (parsed.args.empty()) {
     print_line({"No hostname specified."});
-    return kNoAlias;
+    return {{}, kNoAlias};
   }
-  const std::string& alias = parsed.args.front();
+  return {std::move(parsed.args.front()), std::nullopt};
+}
+
+void print_report(const HostSettings& s, const std::string& mount) {
+  print_line({"Hostname:\t", s[kHostName]});
+  print_line({"User:\t\t", s[kUser]});
+  print_line({"Port:\t\t", s[kPort]});
+  print_line({"Ifile:\t\t", s[kIdentityFile]});
+  print_line({"Mount:\t\t", mount});
+  print_line({"---"});
+}
+
+// Whether something is mounted on mount. A mount state that cannot be told
+// counts as not mounted. The error is gone once printed: its text may be as
+// large as the mount directory.
+bool mounted_on(const std::string& mount) {
+  const Result<bool> state = is_mounted(mount);
+  if (state.err) print_mount_state_failure(*state.err);
+  return state.value;
+}
+
+// Mounts the alias's host on mount unless something is mounted there or the
+// directory is refused; false when sshfs failed or was not run for a refusal.
+bool mount_unless_mounted(std::string_view alias, const ResolvedHost& host, const std::string& mount) {
+  if (mounted_on(mount)) {
+    print_line({"!!! Already mounted"});
+    say_whose_mount(alias, host, mount);
+    return true;
+  }
+  if (const MaybeError refused = refuse_mount_dir(mount)) {
+    // As after a failed mount.
+    print_line({refused->text});
+    return false;
+  }
+  return mount_sshfs(alias, host, mount);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  end_run_when_out_of_memory();
+  // The value of -e: written only while the command line is parsed.
+  bool eFlag = false;
+  const CommandLine command_line = read_command_line(argc, argv, eFlag);
+  if (command_line.status) return *command_line.status;
+  const std::string& alias = command_line.alias;
 
   // A configuration that does not load gives empty values.
   const Result<ResolvedHost> settings = resolve_host(alias);
-  const std::string& hostname = settings.value.settings[kHostName];
-  const std::string& user = settings.value.settings[kUser];
-  const std::string& port = settings.value.settings[kPort];
-  const std::string& ifile = settings.value.settings[kIdentityFile];
   // Nothing is created or run for a value that stops the run.
   if (const RunPlan plan = plan_run(alias, settings.value); plan.step != RunStep::go_on) {
     print_line({plan.line});
     return kStopStatus;
   }
 
-  const std::string mount = verify_mount_dir(hostname);
-
-  print_line({"Hostname:\t", hostname});
-  print_line({"User:\t\t", user});
-  print_line({"Port:\t\t", port});
-  print_line({"Ifile:\t\t", ifile});
-  print_line({"Mount:\t\t", mount});
-  print_line({"---"});
+  const std::string mount = verify_mount_dir(settings.value.settings[kHostName]);
+  print_report(settings.value.settings, mount);
 
   // Runs for this directory take turns from the check to the end of sshfs,
   // so that two at once leave one mount: the later one finds it.
   const int lock = lock_mount_dir(mount);
-
-  // A mount state that cannot be told counts as not mounted. The error is
-  // gone once printed: its text may be as large as the mount directory.
-  bool mounted = false;
-  {
-    const Result<bool> state = is_mounted(mount);
-    if (state.err) print_mount_state_failure(*state.err);
-    mounted = state.value;
-  }
-
-  bool commands_ok = true;
-  if (mounted) {
-    print_line({"!!! Already mounted"});
-    say_whose_mount(alias, hostname, user, ifile, mount);
-  } else if (const MaybeError refused = refuse_mount_dir(mount)) {
-    // As after a failed mount.
-    print_line({refused->text});
-    commands_ok = false;
-  } else {
-    commands_ok = mount_sshfs(
-        {alias, hostname, user, ifile, settings.value.ifile_given, wants_keepalive(settings.value.settings)}, port,
-        mount);
-  }
+  bool commands_ok = mount_unless_mounted(alias, settings.value, mount);
   unlock_mount_dir(lock);
   if (!run_editor(mount, eFlag)) commands_ok = false;
 

@@ -125,6 +125,11 @@ std::string sshfs_remote(const SshfsTarget& t) {
 
 }  // namespace
 
+SshfsTarget sshfs_target(std::string_view alias, const ResolvedHost& host) {
+  const HostSettings& s = host.settings;
+  return {alias, s[kHostName], s[kUser], s[kIdentityFile], host.ifile_given, wants_keepalive(s)};
+}
+
 SshfsEncoded sshfs_encoded(const SshfsTarget& target) { return {sshfs_options(target), sshfs_remote(target)}; }
 
 std::string user_refusal(const SshfsTarget& target) {
@@ -139,10 +144,11 @@ std::string host_refusal(const SshfsTarget& target) {
   return host_misread(target.hostname, needs_brackets(target.user, target.hostname));
 }
 
-bool mount_sshfs(const SshfsTarget& target, const std::string& port, const std::string& mount) {
-  const SshfsEncoded encoded = sshfs_encoded(target);
+bool mount_sshfs(std::string_view alias, const ResolvedHost& host, const std::string& mount) {
+  const SshfsEncoded encoded = sshfs_encoded(sshfs_target(alias, host));
   // The port goes in as it is, even empty: sshfs always gets six arguments.
-  const MaybeError err = run_program("sshfs", {"-p", port, "-o", encoded.options, encoded.remote, mount});
+  const MaybeError err =
+      run_program("sshfs", {"-p", host.settings[kPort], "-o", encoded.options, encoded.remote, mount});
   return report("mount_sshfs() failed with\n", err);
 }
 

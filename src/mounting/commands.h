@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host_settings/lookup.h"
+
 // What sshfs's -o value and remote are built from: the alias and the
 // report's values.
 struct SshfsTarget {
@@ -12,6 +14,10 @@ struct SshfsTarget {
   bool ifile_given = false;  // a file gives ifile; else ssh tries its own default keys
   bool keepalive = true;     // sshfs gets kKeepaliveOptions: no section sets one (wants_keepalive)
 };
+
+// The target of a run for alias: the report's values, whether a file gives
+// IdentityFile, and whether the user sets a keepalive. It refers to host.
+SshfsTarget sshfs_target(std::string_view alias, const ResolvedHost& host);
 
 // The keepalive sshfs hands ssh where the user sets none: a frozen link
 // ends after about a minute.
@@ -41,9 +47,10 @@ std::string user_refusal(const SshfsTarget& target);
 // it; "" when it would not, or the alias itself is handed on.
 std::string host_refusal(const SshfsTarget& target);
 
-// Runs sshfs with "-p", port, "-o", the encoded values and mount. Prints
-// its failure lines itself; returns whether the command succeeded.
-bool mount_sshfs(const SshfsTarget& target, const std::string& port, const std::string& mount);
+// Runs sshfs for alias with "-p", the port, "-o", the encoded values of its
+// target and mount. Prints its failure lines itself; returns whether the
+// command succeeded.
+bool mount_sshfs(std::string_view alias, const ResolvedHost& host, const std::string& mount);
 
 // Opens mount in the editor when open is set (the -e option); true when
 // nothing failed.
