@@ -49,6 +49,32 @@ Result<std::string> read_link(const std::string& path) {
   }
 }
 
+// The name of component in the directory dest, refused where the kernel
+// would not look it up as it stands: a NUL byte would cut it short, and a
+// name longer than the kernel takes gets its answer.
+Result<std::string> child_path(const std::string& dest, std::string_view component) {
+  if (component.find('\0') != std::string_view::npos) return lstat_error(dest, component, EINVAL);
+  if (dest.size() + (dest.back() == '/' ? 0 : 1) + component.size() >= PATH_MAX)
+    return lstat_error(dest, component, ENAMETOOLONG);
+  std::string child = dest;
+  if (child.back() != '/') child += '/';
+  child += component;
+  return child;
+}
+
+// Puts the target of the link at `link` in the place of the link: owned
+// becomes the target followed by after, what was still to walk (which may
+// lie in owned), and a target that is absolute starts dest again from the
+// root; a relative one starts from dest, the directory that holds the link.
+MaybeError follow_link(const std::string& link, std::string_view after, std::string& dest, std::string& owned) {
+  Result<std::string> target = read_link(link);
+  if (target.err) return std::move(target.err);
+  if (!target.value.empty() && target.value[0] == '/') dest.assign(1, '/');
+  target.value.append(after);
+  owned = std::move(target.value);
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::string> resolve_path(const std::string& path) {
@@ -82,14 +108,9 @@ Result<std::string> resolve_path(const std::string& path) {
       continue;
     }
 
-    // The kernel would see a NUL byte cut the name short: refused instead;
-    // so is a name longer than the kernel takes, as it would answer.
-    if (component.find('\0') != std::string_view::npos) return lstat_error(dest, component, EINVAL);
-    if (dest.size() + (dest.back() == '/' ? 0 : 1) + component.size() >= PATH_MAX)
-      return lstat_error(dest, component, ENAMETOOLONG);
-    std::string candidate = dest;
-    if (candidate.back() != '/') candidate += '/';
-    candidate += component;
+    Result<std::string> child = child_path(dest, component);
+    if (child.err) return child;
+    std::string& candidate = child.value;
     // From outside: a mount on the component, perhaps hung, is not entered.
     struct statx st;
     if (const int err = stat_outside(candidate.c_str(), false, st)) return system_error("lstat", candidate, err);
@@ -101,13 +122,7 @@ Result<std::string> resolve_path(const std::string& path) {
     }
 
     if (++links > kMaxLinksFollowed) return system_error("", candidate, ELOOP);
-    Result<std::string> target = read_link(candidate);
-    if (target.err) return target;
-    // The target takes the link's place; a relative one starts from dest,
-    // the directory that holds the link.
-    if (!target.value.empty() && target.value[0] == '/') dest.assign(1, '/');
-    target.value.append(rest.substr(end));
-    owned = std::move(target.value);
+    if (MaybeError err = follow_link(candidate, rest.substr(end), dest, owned)) return std::move(*err);
     rest = owned;
     pos = 0;
   }
