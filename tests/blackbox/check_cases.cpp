@@ -121,11 +121,7 @@ std::string ifile_note(const std::string& alias, bool given) {
          "~/.ssh/id_ed25519, ...) as for ssh " +
          alias + ".\n";
 }
-const std::string kSshfsOptions =
-    ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no "
-    "-oStdinNull=no,ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no";
-const std::string kSshOptions =
-    "ssh -G -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no -x -a -oClearAllForwardings=yes";
+const std::string kSshOptions = "ssh -G " + blackbox::kForcedSshOptions + " -x -a -oClearAllForwardings=yes";
 // The keepalive ssh gets where the sections set none.
 const std::string kSshKeepalive = " -oServerAliveInterval=15 -oServerAliveCountMax=3";
 
@@ -144,7 +140,8 @@ std::string mounting(const Mounting& m) {
   const std::string mount = "@HOME@/Servers/" + m.hostname;
   return "Mount         " + mount + ": not there yet (hostmount creates it), so not mounted\nhostmount " + m.alias +
          " prints its report and runs sshfs:\n  sshfs -p " + (m.port.empty() ? "''" : m.port) + " -o '" +
-         (m.ifile_word.empty() ? "" : "IdentityFile=" + m.ifile + ",") + "HostName=" + m.hostname + kSshfsOptions +
+         blackbox::sshfs_options(m.ifile_word.empty() ? std::nullopt : std::optional<std::string_view>(m.ifile),
+                                 m.hostname) +
          "' " + m.remote + ":/ " + mount +
          "\nThe ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " + kSshOptions +
          " -oPort=" + m.port + " " + (m.ifile_word.empty() ? "" : m.ifile_word + " ") + m.host_word + kSshKeepalive +
@@ -257,7 +254,7 @@ TEST(Check, ExplainsTheMountState) {
   const std::string settings = "HostName      w" + found("config", 2) + "\nUser          u" + found("config", 3) +
                                "\nPort          22 (the built-in default)\nIdentityFile  k" + found("config", 4) + "\n";
   const std::string commands =
-      "  sshfs -p 22 -o 'IdentityFile=k,HostName=w" + kSshfsOptions +
+      "  sshfs -p 22 -o '" + blackbox::sshfs_options("k", "w") +
       "' u@web:/ @HOME@/Servers/w\n"
       "The ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " +
       kSshOptions + " -oPort=22 -oIdentityFile=k -oHostName=w" + kSshKeepalive + " -2 -s -- u@web sftp\n" +

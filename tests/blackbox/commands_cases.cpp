@@ -245,9 +245,8 @@ TEST(Commands, SshfsGetsTheAliasWithTheSettingsForced) {
     c.setup = install_fake("@BIN@", "sshfs");
     c.expect_stdout = report(
         {.hostname = row.hostname, .user = row.user, .ifile = row.ifile.empty() ? blackbox::kDefaultIfile : row.ifile});
-    const std::string option = (row.ifile.empty() ? "" : "IdentityFile=" + row.option_identity + ",") +
-                               "HostName=" + row.option_host + "," + blackbox::kSshCommand +
-                               ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no";
+    const std::string option = blackbox::sshfs_options(
+        row.ifile.empty() ? std::nullopt : std::optional<std::string_view>(row.option_identity), row.option_host);
     // The fake records a backslash doubled.
     expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o", replace_all(option, "\\", "\\\\"), row.remote,
                                               "@HOME@/Servers/" + replace_all(row.hostname, "\\", "\\\\")}));
@@ -335,18 +334,15 @@ TEST(Commands, HostNameTokensAreExpanded) {
     c.setup = install_fake("@BIN@", "sshfs");
     c.expect_stdout = report({.hostname = row.expanded, .ifile = "/k"});
     const std::string remote = row.alias == "We;b" ? "u@" + row.expanded + ":/" : "u@" + row.alias + ":/";
-    expect_run(c, record("bin/sshfs.record",
-                         {"sshfs", "-p", "22", "-o",
-                          "IdentityFile=/k,HostName=" + row.option_host + "," + blackbox::kSshCommand +
-                              ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
-                          remote, "@HOME@/Servers/" + row.expanded}));
+    expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o", blackbox::sshfs_options("/k", row.option_host),
+                                              remote, "@HOME@/Servers/" + row.expanded}));
   }
 }
 
 // sshfs gets a keepalive of its own only where no section for the alias,
 // in either file, sets one: ssh takes the user's values then.
 TEST(Commands, KeepaliveOnlyWhereTheUserSetsNone) {
-  const std::string keepalive = ",ServerAliveInterval=15,ServerAliveCountMax=3";
+  const std::string& keepalive = blackbox::kKeepaliveOptions;
   struct Row {
     std::string name, user_extra, system_file, keep;
   };
@@ -365,10 +361,9 @@ TEST(Commands, KeepaliveOnlyWhereTheUserSetsNone) {
     if (!row.system_file.empty()) c.etc_ssh_files["ssh_config"] = row.system_file;
     c.setup = install_fake("@BIN@", "sshfs");
     c.expect_stdout = kWebReport;
-    expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o",
-                                              "IdentityFile=~/.ssh/id_ed25519,HostName=web1," + blackbox::kSshCommand +
-                                                  row.keep + ",reconnect,idmap=user,dir_cache=no",
-                                              "u@web:/", "@HOME@/Servers/web1"}));
+    expect_run(c, record("bin/sshfs.record",
+                         {"sshfs", "-p", "22", "-o", blackbox::sshfs_options("~/.ssh/id_ed25519", "web1", row.keep),
+                          "u@web:/", "@HOME@/Servers/web1"}));
   }
 }
 

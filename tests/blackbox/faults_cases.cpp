@@ -468,19 +468,15 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        "Host web\n  HostName web1\n  User u\n  IdentityFile " + shelly + "\n",
        "",
        // sshfs reads a backslash of its -o value as an escape: doubled.
-       {"sshfs", "-p", "22", "-o",
-        "IdentityFile=" + replace_all(shelly, "\\", "\\\\") + ",HostName=web1," + blackbox::kSshCommand +
-            ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
-        "u@web:/", "@HOME@/Servers/web1"}},
+       {"sshfs", "-p", "22", "-o", blackbox::sshfs_options(replace_all(shelly, "\\", "\\\\"), "web1"), "u@web:/",
+        "@HOME@/Servers/web1"}},
       // A user with a leading hyphen is refused (commands_cases.cpp).
       {"leading hyphens in the host name and the identity file",
        {"hostmount", "web"},
        "Host web\n  HostName -oProxyCommand=touch @TMP@/pwned\n  User u\n  IdentityFile -i\n",
        "",
-       {"sshfs", "-p", "22", "-o",
-        "IdentityFile=-i,HostName=-oProxyCommand=touch @TMP@/pwned," + blackbox::kSshCommand +
-            ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
-        "u@web:/", "@HOME@/Servers/-oProxyCommand=touch @TMP@/pwned"}},
+       {"sshfs", "-p", "22", "-o", blackbox::sshfs_options("-i", "-oProxyCommand=touch @TMP@/pwned"), "u@web:/",
+        "@HOME@/Servers/-oProxyCommand=touch @TMP@/pwned"}},
       {"an alias with a leading hyphen after --",
        {"hostmount", "--", "-web;rm"},
        "Host -web;rm\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id_ed25519\n",

@@ -515,15 +515,15 @@ std::string report(const Report& r) {
          "\nMount:\t\t " + mount + "\n---\n";
 }
 
+std::string sshfs_options(std::optional<std::string_view> identity, std::string_view host, std::string_view keep) {
+  std::string out;
+  if (identity) out.append("IdentityFile=").append(*identity).append(",");
+  out.append("HostName=").append(host).append(",").append(kSshCommand).append(keep).append(kOptionsEnd);
+  return out;
+}
+
 std::vector<std::string> sshfs_args(const SshfsArgs& a) {
-  return {"sshfs",
-          "-p",
-          a.port,
-          "-o",
-          "IdentityFile=" + a.ifile + ",HostName=web1," + kSshCommand +
-              ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
-          "u@web:/",
-          a.mount};
+  return {"sshfs", "-p", a.port, "-o", sshfs_options(a.ifile, "web1"), "u@web:/", a.mount};
 }
 
 }  // namespace blackbox

@@ -179,9 +179,21 @@ Case web_case(std::string name, std::vector<std::string> argv = {"hostmount", "-
 // web_case with the fakes for sshfs and subl installed in @BIN@.
 Case faked_web_case(std::string name, std::vector<std::string> argv = {"hostmount", "-e", "web"});
 
-// The sshfs option that starts ssh with the alias's RemoteCommand and
-// RequestTTY switched off.
-inline const std::string kSshCommand = "ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no";
+// The options put before ssh's own on every ssh that sshfs starts: the
+// alias's RemoteCommand, RequestTTY and StdinNull switched off.
+inline const std::string kForcedSshOptions = "-oRemoteCommand=none -oRequestTTY=no -oStdinNull=no";
+// The sshfs option that starts ssh with kForcedSshOptions.
+inline const std::string kSshCommand = "ssh_command=ssh " + kForcedSshOptions;
+// The keepalive in sshfs's -o value where the user sets none.
+inline const std::string kKeepaliveOptions = ",ServerAliveInterval=15,ServerAliveCountMax=3";
+// What ends every -o value.
+inline const std::string kOptionsEnd = ",reconnect,idmap=user,dir_cache=no";
+
+// The -o value hostmount hands sshfs: IdentityFile where one is given, then
+// HostName, kSshCommand, keep and kOptionsEnd. identity and host stand as
+// the value carries them (escaped already).
+std::string sshfs_options(std::optional<std::string_view> identity, std::string_view host,
+                          std::string_view keep = kKeepaliveOptions);
 
 // What sshfs is started with for web: argv[0] included, these three as given.
 struct SshfsArgs {
