@@ -371,6 +371,51 @@ const std::string& fuse_unavailable_reason() {
   return reason;
 }
 
+namespace {
+
+// The user database the case runs with: its own, or for another uid the
+// machine's with that uid's lines replaced by one whose home is in tmp;
+// none (the machine's own) otherwise.
+std::optional<std::string> case_passwd(const Case& c, const std::string& tmp) {
+  if (c.passwd) return Places{tmp, ""}.expand(*c.passwd);
+  if (c.uid == 0) return std::nullopt;
+  std::string real = read_file("/etc/passwd"), kept;
+  std::istringstream lines(real);
+  for (std::string line; std::getline(lines, line);)
+    if (passwd_home(line, c.uid) == std::nullopt) kept += line + "\n";
+  return kept + "hmtest:x:" + std::to_string(c.uid) + ":" + std::to_string(c.gid) + ":hostmount test:" + tmp +
+         "/home:/bin/sh\n";
+}
+
+// The case's files under the fixture home and /etc/ssh, the home given to
+// the case's uid.
+void write_fixtures(const Case& c, const Places& places) {
+  for (const auto& [path, content] : c.home_files)
+    write_file(places.tmp + "/home/" + places.expand(path), places.expand(content));
+  for (const auto& [path, content] : c.etc_ssh_files)
+    write_file(places.tmp + "/etc_ssh/" + places.expand(path), places.expand(content));
+  if (c.uid != 0) {
+    chown_uid = c.uid;
+    chown_gid = c.gid;
+    ::nftw((places.tmp + "/home").c_str(), chown_entry, 16, FTW_PHYS);
+  }
+}
+
+// The binary's status from the supervisor's report, or why there is none.
+void read_control(const std::string& control_text, Result& result) {
+  if (control_text.rfind("status ", 0) == 0) {
+    int raw = std::stoi(control_text.substr(7));
+    if (raw < 0)
+      result.failure = "waiting for the binary failed";
+    else
+      result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  } else {
+    result.failure = control_text.empty() ? "the supervisor ended without a report" : control_text;
+  }
+}
+
+}  // namespace
+
 Result run_case(const Case& c) {
   Result result;
   test_support::ScratchDir scratch("case");
@@ -385,30 +430,12 @@ Result run_case(const Case& c) {
     }
   }
 
-  std::optional<std::string> passwd;
-  if (c.passwd) passwd = Places{places.tmp, ""}.expand(*c.passwd);
-  if (!passwd && c.uid != 0) {
-    std::string real = read_file("/etc/passwd"), kept;
-    std::istringstream lines(real);
-    for (std::string line; std::getline(lines, line);)
-      if (passwd_home(line, c.uid) == std::nullopt) kept += line + "\n";
-    passwd = kept + "hmtest:x:" + std::to_string(c.uid) + ":" + std::to_string(c.gid) +
-             ":hostmount test:" + places.tmp + "/home:/bin/sh\n";
-  }
+  const std::optional<std::string> passwd = case_passwd(c, places.tmp);
   places.home = passwd ? passwd_home(*passwd, c.uid).value_or("") : root_home();
   const bool inside_tmp = places.home.rfind(places.tmp, 0) == 0;
   const bool bind_home = !places.home.empty() && !inside_tmp;
   if (inside_tmp && places.home != places.tmp + "/home") ::mkdir(places.home.c_str(), 0755);
-
-  for (const auto& [path, content] : c.home_files)
-    write_file(places.tmp + "/home/" + places.expand(path), places.expand(content));
-  for (const auto& [path, content] : c.etc_ssh_files)
-    write_file(places.tmp + "/etc_ssh/" + places.expand(path), places.expand(content));
-  if (c.uid != 0) {
-    chown_uid = c.uid;
-    chown_gid = c.gid;
-    ::nftw((places.tmp + "/home").c_str(), chown_entry, 16, FTW_PHYS);
-  }
+  write_fixtures(c, places);
 
   int out[2], err[2], control[2];
   int out_ok =
@@ -436,17 +463,7 @@ Result run_case(const Case& c) {
   ::waitpid(supervisor, &supervisor_status, 0);
 
   result.setup_log = read_file(places.tmp + "/setup.log");
-  if (result.failure.empty()) {
-    if (control_text.rfind("status ", 0) == 0) {
-      int raw = std::stoi(control_text.substr(7));
-      if (raw < 0)
-        result.failure = "waiting for the binary failed";
-      else
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    } else {
-      result.failure = control_text.empty() ? "the supervisor ended without a report" : control_text;
-    }
-  }
+  if (result.failure.empty()) read_control(control_text, result);
   if (scratch.keep) result.setup_log += "(kept " + places.tmp + ")\n";
   result.tmp = places.tmp;
   result.home = places.home;
