@@ -169,18 +169,10 @@ bool sets_keepalive(const Configuration& config) {
   return false;
 }
 
-class SshfsSshDiff : public testing::TestWithParam<Configuration> {};
-
-TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
-  const Configuration& config = GetParam();
-  BLACKBOX_REQUIRE();
-  if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
-  for (const auto& [command, package] : {std::pair{"ssh", "openssh-client"}, std::pair{"sshfs", "sshfs"}}) {
-    if (std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) != 0)
-      GTEST_SKIP() << command << " is missing (package " << package << ")";
-  }
-  ::umask(022);  // ssh refuses configuration files that others may write
-
+// A run of hostmount for the configuration whose sshfs is the real one and
+// whose ssh records its arguments; the teardown prints what ssh -G makes of
+// them and of the alias itself.
+blackbox::Case capture_case(const Configuration& config) {
   blackbox::Case c;
   c.name = config.name;
   c.argv = {"hostmount", config.alias};
@@ -201,6 +193,37 @@ TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
                config.alias +
                "' </dev/null 2>\"$T/direct.err\"\n"
                "echo \"== direct status $?\"; cat \"$T/direct.err\"\n";
+  return c;
+}
+
+// The keys of ssh -G ALIAS and of the mount's ssh, each in the other's
+// list: the mount's ssh may list the key of its command line twice, beside
+// the same one of the files.
+void expect_same_keys(const std::vector<std::string>& keys, const std::vector<std::string>& mount_keys,
+                      const std::string& alias, const std::string& context) {
+  for (const std::string& key : keys)
+    EXPECT_NE(std::find(mount_keys.begin(), mount_keys.end(), key), mount_keys.end())
+        << "ssh -G " << alias << " lists the key " << key << ", the mount's ssh does not\n"
+        << context;
+  for (const std::string& key : mount_keys)
+    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end())
+        << "the mount's ssh lists the key " << key << ", ssh -G " << alias << " does not\n"
+        << context;
+}
+
+class SshfsSshDiff : public testing::TestWithParam<Configuration> {};
+
+TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
+  const Configuration& config = GetParam();
+  BLACKBOX_REQUIRE();
+  if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
+  for (const auto& [command, package] : {std::pair{"ssh", "openssh-client"}, std::pair{"sshfs", "sshfs"}}) {
+    if (std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << command << " is missing (package " << package << ")";
+  }
+  ::umask(022);  // ssh refuses configuration files that others may write
+
+  const blackbox::Case c = capture_case(config);
   BLACKBOX_RUN(r, c);
 
   const std::string context = "hostmount's output:\n" + r.out + r.err + "\nthe teardown's log:\n" + r.setup_log;
@@ -211,18 +234,8 @@ TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
   Options via = parse_options(section(r.setup_log, "via sshfs"));
   Options direct = parse_options(section(r.setup_log, "direct"));
   ASSERT_FALSE(direct.empty()) << context;
-  // The keys, each in the other's list: the mount's ssh may list the key
-  // of its command line twice, beside the same one of the files.
-  const std::vector<std::string> keys = direct["identityfile"], mount_keys = via["identityfile"];
-  ASSERT_FALSE(keys.empty()) << context;
-  for (const std::string& key : keys)
-    EXPECT_NE(std::find(mount_keys.begin(), mount_keys.end(), key), mount_keys.end())
-        << "ssh -G " << config.alias << " lists the key " << key << ", the mount's ssh does not\n"
-        << context;
-  for (const std::string& key : mount_keys)
-    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end())
-        << "the mount's ssh lists the key " << key << ", ssh -G " << config.alias << " does not\n"
-        << context;
+  ASSERT_FALSE(direct["identityfile"].empty()) << context;
+  expect_same_keys(direct["identityfile"], via["identityfile"], config.alias, context);
   via.erase("identityfile");
   direct.erase("identityfile");
   std::map<std::string, std::vector<std::string>> forced = kForced;
