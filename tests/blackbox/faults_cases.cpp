@@ -322,6 +322,21 @@ TEST(Faults, VeryDeepMountPaths) {
 // the whole run (sshfs cannot take so long an argument); half that is not,
 // and the run ends with the out-of-memory line. A stack of 48 KiB is enough
 // for a run that starts both children. None ends with a signal.
+// A run whose HostName is huge, with memory enough: every path built from
+// it is too long for the kernel, and nothing is started.
+void expect_huge_hostname_run(const blackbox::Result& r, const std::string& huge) {
+  const std::string mount = r.home + "/Servers/" + huge;
+  EXPECT_EQ(r.status, 1);
+  // Compared without printing 60 MB where it differs.
+  EXPECT_TRUE(r.out == expand(r, report({.hostname = huge}) + "is_mounted() failed with lstat " + mount +
+                                     ": file name too long\n" + "mount_sshfs() failed with\n fork/exec " +
+                                     "@BIN@/sshfs: argument list too long\n" + "run_editor() failed with\n " +
+                                     "fork/exec @BIN@/subl: argument list too long\n"))
+      << r.out.size() << " bytes, ending " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 300));
+  auto runs = starts(r.setup_log);
+  EXPECT_EQ(runs["bin/sshfs.record"].size() + runs["bin/subl.record"].size(), 0u);
+}
+
 TEST(Faults, MemoryLimits) {
   const std::string huge(20'000'000, 'h');
   const std::string huge_config = replace_all(kWebConfig, "web1", huge);
@@ -364,15 +379,7 @@ TEST(Faults, MemoryLimits) {
     }
     auto runs = starts(r.setup_log);
     if (row.config == huge_config) {
-      const std::string mount = r.home + "/Servers/" + huge;
-      EXPECT_EQ(r.status, 1);
-      // Compared without printing 60 MB where it differs.
-      EXPECT_TRUE(r.out == expand(r, report({.hostname = huge}) + "is_mounted() failed with lstat " + mount +
-                                         ": file name too long\n" + "mount_sshfs() failed with\n fork/exec " +
-                                         "@BIN@/sshfs: argument list too long\n" + "run_editor() failed with\n " +
-                                         "fork/exec @BIN@/subl: argument list too long\n"))
-          << r.out.size() << " bytes, ending " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 300));
-      EXPECT_EQ(runs["bin/sshfs.record"].size() + runs["bin/subl.record"].size(), 0u);
+      expect_huge_hostname_run(r, huge);
     } else {
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, expand(r, kWebReport));
