@@ -179,6 +179,16 @@ TEST(HostSettings, LoadFailures) {
   for (const Case& c : cases) expect_not_found(c);
 }
 
+// A run as uid 4242, which neither the fixture's user database nor a
+// synthesizing NSS module (as nss-systemd is for root and nobody) knows.
+Case unknown_uid_case(const std::string& name, const std::string& config, const std::string& system = "") {
+  Case c = web(name, config, system);
+  c.uid = 4242;
+  c.gid = 4242;
+  c.passwd = "root:x:0:0:root:/nonexistent:/bin/sh\n";
+  return c;
+}
+
 TEST(HostSettings, HomeFromTheUserDatabase) {
   // HOME names a directory whose configuration must not be read.
   const std::string decoy =
@@ -191,22 +201,14 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
     expect_report(c, report({.ifile = kDefaultIfile, .mount = "@TMP@/envhome/Servers/web1"}));
   }
   {
-    // A uid that neither the fixture nor a synthesizing NSS module (as
-    // nss-systemd does for root and nobody) knows.
-    Case c = web("no entry for the user: HOME", kWeb);
-    c.uid = 4242;
-    c.gid = 4242;
-    c.passwd = "root:x:0:0:root:/nonexistent:/bin/sh\n";
+    Case c = unknown_uid_case("no entry for the user: HOME", kWeb);
     c.env = {"HOME=@TMP@/home", "PATH=@BIN@"};
     c.cwd = "@TMP@";
     expect_report(c, report({.ifile = kDefaultIfile, .mount = "@TMP@/home/Servers/web1"}));
   }
   {
     // HOME twice: the last entry, which the children get too.
-    Case c = web("no entry for the user: the last HOME", kWeb);
-    c.uid = 4242;
-    c.gid = 4242;
-    c.passwd = "root:x:0:0:root:/nonexistent:/bin/sh\n";
+    Case c = unknown_uid_case("no entry for the user: the last HOME", kWeb);
     c.env = {"HOME=@TMP@/envhome", "HOME=@TMP@/home", "PATH=@BIN@"};
     c.cwd = "@TMP@";
     // In a user namespace, where chown fails, the case's files are the
@@ -229,10 +231,7 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
         c, report({.hostname = "sys", .user = "s", .ifile = kDefaultIfile, .mount = "@TMP@/envhome/Servers/sys"}));
   }
   {
-    Case c = web("no entry for the user, relative HOME", "", system);
-    c.uid = 4242;
-    c.gid = 4242;
-    c.passwd = "root:x:0:0:root:/nonexistent:/bin/sh\n";
+    Case c = unknown_uid_case("no entry for the user, relative HOME", "", system);
     c.env = {"HOME=rel", "PATH=@BIN@"};
     c.cwd = "@TMP@";
     c.setup =
@@ -240,6 +239,17 @@ TEST(HostSettings, HomeFromTheUserDatabase) {
         "chown -R 4242 \"$T/rel\" 2>/dev/null || :";
     expect_report(c, report({.hostname = "sys", .user = "s", .ifile = kDefaultIfile, .mount = "rel/Servers/sys"}));
   }
+}
+
+// The fields of a line of the user database.
+std::vector<std::string> colon_fields(const std::string& entry) {
+  std::vector<std::string> fields;
+  for (size_t pos = 0; pos <= entry.size();) {
+    const size_t colon = std::min(entry.find(':', pos), entry.size());
+    fields.push_back(entry.substr(pos, colon - pos));
+    pos = colon + 1;
+  }
+  return fields;
 }
 
 // The home read from /etc/passwd where the name service switch would give
@@ -293,12 +303,7 @@ TEST(HostSettings, HomeAsTheUserDatabaseGivesIt) {
     std::string entry = r.setup_log.substr(at + 7, r.setup_log.find('\n', at) - at - 7);
     std::string expected = "envhome";
     if (entry != "none") {
-      std::vector<std::string> fields;
-      for (size_t pos = 0; pos <= entry.size();) {
-        const size_t colon = std::min(entry.find(':', pos), entry.size());
-        fields.push_back(entry.substr(pos, colon - pos));
-        pos = colon + 1;
-      }
+      const std::vector<std::string> fields = colon_fields(entry);
       ASSERT_GE(fields.size(), 6u) << entry;
       expected = fields[5].empty() ? "cwdhome" : fields[5].substr(fields[5].rfind('/') + 1);
     }
