@@ -118,19 +118,23 @@ bool have(const char* program) {
          0;
 }
 
+// What the scenario needs that this machine lacks; "" for nothing.
+std::string missing_for(const Scenario& s) {
+  for (const char* program : {"findmnt", "mountpoint"})
+    if (!have(program)) return std::string(program) + " is missing (package util-linux)";
+  if (s.design != Design::stale) return "";
+  if (!have("sshfs")) return "sshfs is missing (package sshfs)";
+  if (std::system("test -x /usr/lib/openssh/sftp-server") != 0)
+    return "/usr/lib/openssh/sftp-server is missing (package openssh-sftp-server)";
+  return blackbox::fuse_unavailable_reason();
+}
+
 class MountStateDiff : public testing::TestWithParam<Scenario> {};
 
 TEST_P(MountStateDiff, AgreesWithUtilLinux) {
   const Scenario& s = GetParam();
   BLACKBOX_REQUIRE();
-  for (const char* program : {"findmnt", "mountpoint"})
-    if (!have(program)) GTEST_SKIP() << program << " is missing (package util-linux)";
-  if (s.design == Design::stale) {
-    if (!have("sshfs")) GTEST_SKIP() << "sshfs is missing (package sshfs)";
-    if (std::system("test -x /usr/lib/openssh/sftp-server") != 0)
-      GTEST_SKIP() << "/usr/lib/openssh/sftp-server is missing (package openssh-sftp-server)";
-    if (!blackbox::fuse_unavailable_reason().empty()) GTEST_SKIP() << blackbox::fuse_unavailable_reason();
-  }
+  if (const std::string why = missing_for(s); !why.empty()) GTEST_SKIP() << why;
 
   blackbox::Case c;
   c.name = s.id;
