@@ -4,7 +4,6 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <unordered_map>
 
 #include "common/utf8.h"
@@ -29,24 +28,21 @@ struct Frame {
   int level = 0;
   uint32_t file = 0;
   uint32_t section = 0;
-  bool count_lines = false;  // the current section takes in the alias whose lines are counted
   IncludedFiles includes;
   size_t next_include = 0;
 };
 
 struct Reading {
-  Reading(const ConfigPaths& p, const LoadLimits& l, LoadFailure* f, std::string_view lines_for, const TreeWanted& w)
+  Reading(const ConfigPaths& p, const LoadLimits& l, LoadFailure* f, const TreeWanted& w)
       : paths(p),
         limits(l),
         failure(f),
         // Every Host line, and the settings kept: the reader passes over the
         // others.
         lines{w.settings, nullptr, false, true},
-        keep_values(w.values),
         kept_values(w.kept),
         budget{l.max_bytes} {
     tree.settings = w.settings;
-    if (!lines_for.empty()) counted_alias = prepare_alias(lines_for);
   }
 
   MaybeError read_file(const std::string& path, bool system);
@@ -66,9 +62,7 @@ struct Reading {
   const LoadLimits& limits;
   LoadFailure* failure;
   const LinesWanted lines;
-  const bool keep_values;
   bool (*const kept_values)(std::string_view);
-  std::optional<PreparedAlias> counted_alias;
   ReadBudget budget;
   DirectoryListings listings;
   std::vector<std::unique_ptr<Frame>> frames;  // by level
@@ -115,7 +109,6 @@ MaybeError Reading::open(const std::string& path, Frame* including, Absent absen
     file.include_section = static_cast<int32_t>(including->section);
   }
   tree.files.push_back(std::move(file));
-  frame.count_lines = counted_alias.has_value();
   frame.includes.clear();
   frame.next_include = 0;
   new_section(frame, -1);
@@ -140,7 +133,6 @@ void Reading::host(Frame& frame, std::string_view value) {
   const std::string_view patterns = raw_value(value);
   new_section(frame, static_cast<int32_t>(tree.host_lines.size()));
   tree.host_lines.push_back(tree.text.add(patterns));
-  frame.count_lines = counted_alias && host_patterns_apply(patterns, *counted_alias);
 }
 
 void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
@@ -152,13 +144,11 @@ void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
   const std::string_view text = config_value(value);
   // Decoding never empties a value: a byte that is not UTF-8 becomes U+FFFD.
   TextStore::Piece piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
-  if (keep_values) {
-    piece = add_decoded(tree.text, text);
-  } else if (kept_values != nullptr && kept_values(text)) {
+  if (kept_values != nullptr && kept_values(text)) {
     piece = add_decoded(tree.text, text);
     ++tree.values_kept;
   }
-  tree.entries.push_back({s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, piece});
+  tree.entries.push_back({s, frame.file, piece});
 }
 
 MaybeError Reading::read_file(const std::string& path, bool system) {
@@ -331,10 +321,8 @@ struct AliasSet {
 
 class Resolver {
  public:
-  // lines: from split_host_lines for the tree's own literal aliases, or
-  // null for any others, which are looked up.
-  Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines);
-  std::vector<AliasOrigins> origins();
+  // lines: from split_host_lines, for the tree's own literal aliases.
+  Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals& lines);
   // Calls f(id, origins) for each alias in turn.
   template <typename F>
   void each_origins(F f);
@@ -344,7 +332,6 @@ class Resolver {
   const PreparedAlias& prepared(uint32_t id);
   void index_chars();
   void add_named(std::string_view patterns);
-  void look_up_lines();
   void mark_needed();
   void index_wildcards();
   void find_wildcard_candidates();
@@ -363,8 +350,7 @@ class Resolver {
   const std::vector<std::string_view>* chars_ = nullptr;
   std::vector<std::string_view> decoded_chars_;
   std::deque<std::string> decoded_;  // the texts decoded that were not valid UTF-8
-  LineLiterals looked_up_;
-  const LineLiterals* lines_;
+  const LineLiterals& lines_;
   bool indexed_ = false;
   TextIndex by_chars_;
   std::vector<uint32_t> same_chars_;  // the next alias with the same characters
@@ -394,7 +380,7 @@ std::string_view Resolver::decoded(std::string_view text) {
   return decoded_.emplace_back(std::move(d));
 }
 
-Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines)
+Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals& lines)
     : tree_(t),
       aliases_(a),
       lines_(lines),
@@ -412,7 +398,6 @@ Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, 
     chars_ = &decoded_chars_;
   }
   mark_needed();
-  if (lines_ == nullptr) look_up_lines();
   index_wildcards();
   find_wildcard_candidates();
 }
@@ -441,23 +426,6 @@ void Resolver::add_named(std::string_view patterns) {
   });
 }
 
-// The lines' aliases and flags for aliases that are not the tree's own.
-void Resolver::look_up_lines() {
-  looked_up_.flags.assign(tree_.host_lines.size(), 0);
-  for (size_t i = 0; i < tree_.host_lines.size(); ++i) {
-    const std::string_view patterns = tree_.host_line(i);
-    for_each_piece(patterns, [&](std::string_view piece) {
-      if (piece.front() == '!') looked_up_.flags[i] |= LineLiterals::negated;
-      if (piece.front() != '!' && is_wildcard(piece)) looked_up_.flags[i] |= LineLiterals::wildcard;
-    });
-    scratch_.clear();
-    add_named(patterns);
-    looked_up_.ids.insert(looked_up_.ids.end(), scratch_.begin(), scratch_.end());
-    looked_up_.starts.push_back(static_cast<uint32_t>(looked_up_.ids.size()));
-  }
-  lines_ = &looked_up_;
-}
-
 const PreparedAlias& Resolver::prepared(uint32_t id) {
   auto it = prepared_.find(id);
   if (it == prepared_.end()) it = prepared_.emplace(id, prepare_alias(aliases_[id])).first;
@@ -476,7 +444,7 @@ void Resolver::index_wildcards() {
   };
   for (uint32_t section = 0; section < tree_.sections.size(); ++section) {
     const int32_t line = tree_.sections[section].host_line;
-    if (!needed_[section] || line < 0 || (lines_->flags[static_cast<size_t>(line)] & LineLiterals::wildcard) == 0)
+    if (!needed_[section] || line < 0 || (lines_.flags[static_cast<size_t>(line)] & LineLiterals::wildcard) == 0)
       continue;
     for_each_piece(tree_.host_line(static_cast<size_t>(line)), [&](std::string_view piece) {
       if (piece.front() == '!' || !is_wildcard(piece) || every_[section]) return;
@@ -547,12 +515,12 @@ AliasSet Resolver::section_set(uint32_t section) {
       }
     } else {
       const auto line = static_cast<size_t>(s.host_line);
-      const uint8_t flags = lines_->flags[line];
+      const uint8_t flags = lines_.flags[line];
       // An alias that a literal pattern names is taken in, unless a
       // negation may leave it out; one that only a wildcard may match is
       // tested.
       const bool negated = (flags & LineLiterals::negated) != 0;
-      scratch_.assign(lines_->ids.begin() + lines_->starts[line], lines_->ids.begin() + lines_->starts[line + 1]);
+      scratch_.assign(lines_.ids.begin() + lines_.starts[line], lines_.ids.begin() + lines_.starts[line + 1]);
       if ((flags & LineLiterals::undecoded) != 0) add_named(patterns);
       named_.assign(scratch_.begin(), scratch_.end());
       std::sort(named_.begin(), named_.end());
@@ -572,13 +540,6 @@ AliasSet Resolver::section_set(uint32_t section) {
   }
   section_sets_[section] = out;
   section_done_[section] = true;
-  return out;
-}
-
-std::vector<AliasOrigins> Resolver::origins() {
-  std::vector<AliasOrigins> out;
-  out.reserve(aliases_.size());
-  each_origins([&](uint32_t, const AliasOrigins& o) { out.push_back(o); });
   return out;
 }
 
@@ -639,8 +600,8 @@ void Resolver::each_origins(F f) {
 }  // namespace
 
 Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& limits, LoadFailure* failure,
-                                    std::string_view lines_for, const TreeWanted& wanted) {
-  Reading reading(paths, limits, failure, lines_for, wanted);
+                                    const TreeWanted& wanted) {
+  Reading reading(paths, limits, failure, wanted);
   if (MaybeError err = reading.read_file(paths.user_file, false)) return *err;
   if (MaybeError err = reading.read_file(paths.system_file, true)) return *err;
   return std::move(reading.tree);
@@ -665,19 +626,6 @@ std::string_view TextStore::view(const Piece& p) const {
   return {packed_.data() + p.offset, p.size};
 }
 
-std::string TextStore::take(const Piece& p) {
-  if (p.own == kNotKept) return {};
-  if (p.own >= 0) return std::move(owned_[static_cast<size_t>(p.own)]);
-  return std::string(view(p));
-}
-
-std::vector<std::string_view> literal_aliases(const ConfigTree& tree) {
-  std::vector<std::string_view> out;
-  LineLiterals lines;
-  split_host_lines(tree, out, lines);
-  return out;
-}
-
 std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, AliasKeep keep) {
   std::vector<std::string_view> names;
   std::vector<bool> kept;
@@ -685,7 +633,7 @@ std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, Alias
     LineLiterals lines;
     split_host_lines(tree, names, lines);
     kept.resize(names.size());
-    Resolver resolver(tree, names, &lines);
+    Resolver resolver(tree, names, lines);
     resolver.each_origins([&](uint32_t id, const AliasOrigins& o) { kept[id] = keep(tree, names[id], o); });
   }
   size_t n = 0;
@@ -693,19 +641,4 @@ std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, Alias
     if (kept[i]) names[n++] = names[i];
   names.resize(n);
   return names;
-}
-
-std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases) {
-  Resolver resolver(tree, aliases, nullptr);
-  return resolver.origins();
-}
-
-FoundSettings take_found_settings(ConfigTree& tree, const AliasOrigins& origins) {
-  FoundSettings found;
-  for (size_t s = 0; s < kSettings; ++s) {
-    if (origins.user[s] >= 0) found.user[s] = tree.text.take(tree.entries[static_cast<size_t>(origins.user[s])].text);
-    if (origins.system[s] >= 0)
-      found.system[s] = tree.text.take(tree.entries[static_cast<size_t>(origins.system[s])].text);
-  }
-  return found;
 }

@@ -34,8 +34,6 @@ class TextStore {
   Piece add(std::string_view text);
   Piece add(std::string&& text);
   std::string_view view(const Piece& p) const;
-  // The text, moved out when it has a string of its own.
-  std::string take(const Piece& p);
 
  private:
   std::vector<char> packed_;
@@ -64,7 +62,6 @@ struct ConfigTree {
   struct Entry {
     Setting setting = kHostName;
     uint32_t file = 0;
-    uint64_t line = 0;      // counted only where read_config_tree was asked to; else 0
     TextStore::Piece text;  // the value as a pass takes it: without its comment and trailing white space
   };
 
@@ -84,25 +81,16 @@ struct ConfigTree {
 // What a reading keeps of the settings.
 struct TreeWanted {
   unsigned settings = (1u << kSettings) - 1;  // bit (1 << s) for each Setting s kept
-  // Without the values, an entry's text is a piece that is not kept, whose
-  // size tells only whether the value is empty: all a listing needs, but
-  // for the values that `kept` (when not null) takes, which are kept.
-  bool values = true;
+  // An entry's text is a piece that is not kept, whose size tells only
+  // whether the value is empty, all a listing needs, but for the values
+  // that `kept` (when not null) takes, which are kept.
   bool (*kept)(std::string_view value) = nullptr;
 };
 
 // Reads the user file, then the system file, with their includes, failing
-// as find_settings fails. Line numbers are counted for the entries of the
-// sections whose patterns take in `lines_for` (and those before a file's
-// first Host line), when it is not empty: counting rereads the file.
-Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& limits = {},
-                                    LoadFailure* failure = nullptr, std::string_view lines_for = {},
-                                    const TreeWanted& wanted = {});
-
-// The literal patterns of the tree's Host lines, each once, in order: the
-// pieces split at spaces without "*", "?" or a leading "!". Views into the
-// tree.
-std::vector<std::string_view> literal_aliases(const ConfigTree& tree);
+// as find_settings fails.
+Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& limits, LoadFailure* failure,
+                                    const TreeWanted& wanted);
 
 // Where an alias's settings come from: the entry of the user file and of
 // the system file that gives a value that is not empty, or -1. The system
@@ -111,15 +99,9 @@ struct AliasOrigins {
   std::array<int32_t, kSettings> user, system;
 };
 
-// The tree's literal aliases that `keep` takes, given each with its origins,
-// in the order of literal_aliases, without keeping every alias's origins at
-// once.
+// The literal patterns of the tree's Host lines that `keep` takes, each
+// once, in order: the pieces split at spaces without "*", "?" or a leading
+// "!", given each with its origins, without keeping every alias's origins
+// at once. Views into the tree.
 using AliasKeep = bool (*)(const ConfigTree& tree, std::string_view alias, const AliasOrigins& origins);
 std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, AliasKeep keep);
-
-// The origins of each alias, in the order given.
-std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases);
-
-// What find_settings gives for the alias whose origins these are, the
-// values moved out of the tree where they can be.
-FoundSettings take_found_settings(ConfigTree& tree, const AliasOrigins& origins);

@@ -1,10 +1,12 @@
 #include "host_settings/config_pass.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
 #include "common/utf8.h"
 #include "host_settings/config_line.h"
+#include "host_settings/host_line.h"
 #include "host_settings/include_files.h"
 #include "host_settings/line_reader.h"
 
@@ -34,6 +36,11 @@ struct Frame {
   bool applies = true;     // the current section applies to the alias
   IncludedFiles includes;  // of the Include line being read
   size_t next_include = 0;
+  // For AliasNotes alone: whether the current section takes in the alias
+  // (`applies` stops telling once nothing is searched for), and the
+  // nearest file whose Include, in a section that does not, led here.
+  bool takes_alias = true;
+  std::string hidden_by;
 };
 
 struct Pass {
@@ -50,6 +57,7 @@ struct Pass {
   MaybeError include(Frame& frame, std::string_view value);
   void host(Frame& frame, const LineOfInterest& line) const;
   void setting(const Frame& frame, Setting s, std::string_view value);
+  void note_host(Frame& frame, std::string_view patterns) const;
   LinesWanted wanted(Frame& frame) const;
   Error failed(const std::string& file, Error err) const;
   Error failed(const Frame& frame, Error err) const;
@@ -64,6 +72,7 @@ struct Pass {
   std::vector<std::unique_ptr<Frame>> frames;  // by level; kept for their buffers
   size_t depth = 0;                            // the open ones
   uint32_t files = 0;                          // opened
+  bool system = false;                         // reading the system file
 };
 
 Error match_error(const Frame& frame) { return operation_error("", frame.reader.path(), "Match is not supported"); }
@@ -93,7 +102,7 @@ LinesWanted Pass::wanted(Frame& frame) const {
   return {.settings = frame.applies ? searched : 0,
           .alias = searched != 0 ? &alias : nullptr,
           .applies = frame.applies,
-          .every_host_line = notes.host_lines != nullptr};
+          .every_host_line = notes.host_lines != nullptr || notes.alias != nullptr};
 }
 
 MaybeError Pass::open(const std::string& path, const Frame* including, Absent absent) {
@@ -112,6 +121,13 @@ MaybeError Pass::open(const std::string& path, const Frame* including, Absent ab
   frame.applies = true;
   frame.includes.clear();
   frame.next_include = 0;
+  if (notes.alias) {
+    if (!including) notes.alias->any_file = true;
+    frame.takes_alias = true;
+    frame.hidden_by = !including               ? std::string()
+                      : including->takes_alias ? including->hidden_by
+                                               : including->reader.path();
+  }
   depth = static_cast<size_t>(level) + 1;
   return std::nullopt;
 }
@@ -127,7 +143,29 @@ MaybeError Pass::include(Frame& frame, std::string_view value) {
 void Pass::host(Frame& frame, const LineOfInterest& line) const {
   // The patterns keep their trailing white space: only spaces separate.
   if (notes.host_lines) notes.host_lines->emplace_back(raw_value(line.value));
+  if (notes.alias) note_host(frame, raw_value(line.value));
   frame.applies = line.applies;  // tested by the reader
+}
+
+void Pass::note_host(Frame& frame, std::string_view patterns) const {
+  frame.takes_alias = host_patterns_apply(patterns, alias);
+  // Named as it is: a piece between spaces that is the alias, which is no
+  // negation and holds no wildcard.
+  const std::string_view name = alias.bytes;
+  if (name.empty() || name.front() == '!' || name.find_first_of("*?") != std::string_view::npos) return;
+  bool named = false;
+  for (size_t pos = 0; pos <= patterns.size() && !named;) {
+    const size_t end = std::min(patterns.find(' ', pos), patterns.size());
+    named = patterns.substr(pos, end - pos) == name;
+    pos = end + 1;
+  }
+  if (!named) return;
+  AliasNotes& n = *notes.alias;
+  n.named = true;
+  if (n.hidden_in.empty() && !frame.hidden_by.empty()) {
+    n.hidden_in = frame.reader.path();
+    n.included_by = frame.hidden_by;
+  }
 }
 
 void Pass::setting(const Frame& frame, Setting s, std::string_view value) {
@@ -137,6 +175,8 @@ void Pass::setting(const Frame& frame, Setting s, std::string_view value) {
   } else {
     searches[s].value = sanitize_utf8(v);
     searches[s].ended = 0;
+    if (notes.alias)
+      (system ? notes.alias->system : notes.alias->user)[s] = {frame.reader.path(), frame.reader.line_number()};
   }
 }
 
@@ -185,6 +225,7 @@ void Pass::collect(HostSettings& answers) {
     searches[i].value.clear();
     searches[i].ended = answers[i].empty() ? kOpen : 0;
   }
+  system = true;
 }
 
 }  // namespace
