@@ -186,7 +186,10 @@ MaybeError Reading::read_file(const std::string& path, bool system) {
 constexpr uint32_t kNone = UINT32_MAX;
 
 // Open addressing over ids, each keyed by a text that the caller keeps in
-// `keys`.
+// `keys`. In place of std::unordered_map<std::string_view, uint32_t>, with
+// its table reserved alike, it makes listing 10,000 and 50,000 sections
+// 15 % and 17 % faster (9.25 against 7.86 ms, 44.0 against 36.7 ms, bench/run)
+// and its peak 0.5 and 1.1 MiB smaller: its slots hold an id, not a node.
 class TextIndex {
  public:
   // The id whose key is `key`, or kNone.
