@@ -6,15 +6,27 @@
 #include "host_settings/setting_rules.h"
 #include "mounting/run_plan.h"
 
-// The listing keeps of the settings only HostName and User, and of their
-// values only whether they are empty, but those that may make the run
-// refuse them: IdentityFile always settles, to its default at least, and
-// plan_run looks only at whether it holds a NUL byte, which never stops a
-// run; tokens in HostName are kept, as a value with "%".
-static_assert(kSettingTable[kHostName].rule == ValueRule::any && kSettingTable[kUser].rule == ValueRule::any);
-static_assert(kSettingTable[kHostName].fallback.empty() && kSettingTable[kUser].fallback.empty());
-static_assert(kSettingTable[kIdentityFile].rule == ValueRule::any && !kSettingTable[kIdentityFile].fallback.empty());
-constexpr TreeWanted kListed{(1u << kHostName) | (1u << kUser), value_may_refuse};
+// The settings a run stops without: those required that have no built-in
+// default. Every required one takes any value, so only no value stops it.
+constexpr unsigned kStopping = [] {
+  unsigned mask = 0;
+  for (const SettingInfo& row : kSettingTable)
+    if (row.required && row.fallback.empty()) mask |= 1u << row.setting;
+  return mask;
+}();
+static_assert([] {
+  for (const SettingInfo& row : kSettingTable)
+    if (row.required && row.rule != ValueRule::any) return false;
+  return true;
+}());
+
+// The listing keeps of the settings only those, HostName and User, and of
+// their values only whether they are empty, but those that may make the
+// run refuse them: IdentityFile always settles, to its default at least,
+// and plan_run looks only at whether it holds a NUL byte, which never stops
+// a run; tokens in HostName are kept, as a value with "%".
+static_assert(kStopping == ((1u << kHostName) | (1u << kUser)));
+constexpr TreeWanted kListed{kStopping, value_may_refuse};
 
 bool alias_resolves(const ConfigTree& tree, std::string_view alias, const AliasOrigins& origins) {
   // An origin is a value that is not empty, which a setting of any value

@@ -233,7 +233,7 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
   for (size_t i = 0; i < check.settings.size(); ++i) {
     const CheckedSetting& s = check.settings[i];
     setting_line(fd, s, static_cast<Setting>(i));
-    if (s.value.empty() && i != kPort) missing.push_back(s.keyword);
+    if (s.value.empty() && kSettingTable[i].required) missing.push_back(s.keyword);
   }
   if (check.plan.step == RunStep::go_on) {
     explain_mount(check, alias, fd);

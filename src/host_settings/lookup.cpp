@@ -24,7 +24,9 @@ Result<ResolvedHost> resolve_host(std::string_view alias) {
 }
 
 bool has_required_settings(const HostSettings& settings) {
-  return !settings[kHostName].empty() && !settings[kUser].empty() && !settings[kIdentityFile].empty();
+  for (const SettingInfo& row : kSettingTable)
+    if (row.required && settings[row.setting].empty()) return false;
+  return true;
 }
 
 ConfigPaths config_paths() {

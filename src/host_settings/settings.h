@@ -23,14 +23,15 @@ struct SettingInfo {
   std::string_view display;   // as hostmount-check shows it
   ValueRule rule;             // for a value found
   std::string_view fallback;  // the built-in default taken without one; "" for none
+  bool required;              // a run stops without a value
 };
 
 // clang-format off
 inline constexpr SettingInfo kSettingTable[] = {
-    {kHostName,     "hostname",     "HostName",     ValueRule::any,             ""},
-    {kUser,         "user",         "User",         ValueRule::any,             ""},
-    {kPort,         "port",         "Port",         ValueRule::unsigned_number, "22"},
-    {kIdentityFile, "identityfile", "IdentityFile", ValueRule::any,             "~/.ssh/identity"},
+    {kHostName,     "hostname",     "HostName",     ValueRule::any,             "",                true},
+    {kUser,         "user",         "User",         ValueRule::any,             "",                true},
+    {kPort,         "port",         "Port",         ValueRule::unsigned_number, "22",              false},
+    {kIdentityFile, "identityfile", "IdentityFile", ValueRule::any,             "~/.ssh/identity", true},
 };
 // clang-format on
 
