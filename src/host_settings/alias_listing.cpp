@@ -3,183 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <unordered_map>
 
 #include "common/utf8.h"
-#include "host_settings/config_line.h"
 #include "host_settings/host_line.h"
-#include "host_settings/include_files.h"
-#include "host_settings/line_reader.h"
 
 namespace {
 
 constexpr unsigned kAllSettings = (1u << kSettings) - 1;
-// Texts above this size get a string of their own.
-constexpr size_t kOwnedText = 4096;
-
-// --- Reading ----------------------------------------------------------------
-
-// The file open at one level of Include, as in a pass: its reader's buffer
-// serves the next file at that level.
-struct Frame {
-  explicit Frame(size_t buffer_size) : reader(buffer_size) {}
-  LineReader reader;
-  int level = 0;
-  uint32_t file = 0;
-  uint32_t section = 0;
-  IncludedFiles includes;
-  size_t next_include = 0;
-};
-
-struct Reading {
-  Reading(const ConfigPaths& p, const LoadLimits& l, LoadFailure* f, const TreeWanted& w)
-      : paths(p),
-        limits(l),
-        failure(f),
-        // Every Host line, and the settings kept: the reader passes over the
-        // others.
-        lines{w.settings, nullptr, false, true},
-        kept_values(w.kept),
-        budget{l.max_bytes} {
-    tree.settings = w.settings;
-  }
-
-  MaybeError read_file(const std::string& path, bool system);
-  ConfigTree tree;
-
- private:
-  MaybeError open(const std::string& path, Frame* including, Absent absent, bool system);
-  void close(Frame& frame);
-  MaybeError include(Frame& frame, std::string_view value);
-  void host(Frame& frame, std::string_view value);
-  void setting(const Frame& frame, Setting s, std::string_view value);
-  void new_section(Frame& frame, int32_t host_line);
-  Error failed(const std::string& file, Error err) const;
-  Error failed(const Frame& frame, Error err) const;
-
-  const ConfigPaths& paths;
-  const LoadLimits& limits;
-  LoadFailure* failure;
-  const LinesWanted lines;
-  bool (*const kept_values)(std::string_view);
-  ReadBudget budget;
-  DirectoryListings listings;
-  std::vector<std::unique_ptr<Frame>> frames;  // by level
-  size_t depth = 0;
-  uint32_t files = 0;
-};
-
-Error Reading::failed(const std::string& file, Error err) const {
-  if (failure) *failure = {file, 0};
-  return err;
-}
-
-Error Reading::failed(const Frame& frame, Error err) const {
-  if (failure) *failure = {frame.reader.path(), frame.reader.line_number()};
-  return err;
-}
-
-// As the reader decodes a value: a byte that is not valid UTF-8 as U+FFFD.
-TextStore::Piece add_decoded(TextStore& store, std::string_view text) {
-  if (is_ascii(text)) return store.add(text);
-  return store.add(sanitize_utf8(text));
-}
-
-void Reading::new_section(Frame& frame, int32_t host_line) {
-  frame.section = static_cast<uint32_t>(tree.sections.size());
-  tree.sections.push_back({frame.file, host_line});
-}
-
-MaybeError Reading::open(const std::string& path, Frame* including, Absent absent, bool system) {
-  const int level = including ? including->level + 1 : 0;
-  if (frames.size() <= static_cast<size_t>(level)) frames.push_back(std::make_unique<Frame>(limits.buffer_size));
-  Frame& frame = *frames[static_cast<size_t>(level)];
-  if (MaybeError err = frame.reader.open(path, absent, budget)) return err;
-  if (!frame.reader.is_open()) return std::nullopt;
-  if (++files > limits.max_files) {
-    frame.reader.close();
-    return Error{"more than " + std::to_string(limits.max_files) + " configuration files"};
-  }
-  frame.level = level;
-  frame.file = static_cast<uint32_t>(tree.files.size());
-  ConfigTree::File file{path, -1, -1, 0, system};
-  if (including) {
-    file.parent = static_cast<int32_t>(including->file);
-    file.include_section = static_cast<int32_t>(including->section);
-  }
-  tree.files.push_back(std::move(file));
-  frame.includes.clear();
-  frame.next_include = 0;
-  new_section(frame, -1);
-  depth = static_cast<size_t>(level) + 1;
-  return std::nullopt;
-}
-
-void Reading::close(Frame& frame) {
-  frame.reader.close();
-  tree.files[frame.file].entries_end = static_cast<uint32_t>(tree.entries.size());
-  --depth;
-}
-
-MaybeError Reading::include(Frame& frame, std::string_view value) {
-  if (frame.level >= kMaxIncludeLevel) return operation_error("", frame.reader.path(), "Include nested too deeply");
-  const std::string paths_named = sanitize_utf8(config_value(value));
-  frame.next_include = 0;
-  return included_files(paths_named, frame.reader.path(), paths.home, listings, frame.includes);
-}
-
-void Reading::host(Frame& frame, std::string_view value) {
-  const std::string_view patterns = raw_value(value);
-  new_section(frame, static_cast<int32_t>(tree.host_lines.size()));
-  tree.host_lines.push_back(tree.text.add(patterns));
-}
-
-void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
-  const uint32_t at = static_cast<uint32_t>(tree.entries.size());
-  // A segment goes on until an included file adds one of its own.
-  if (tree.segments.empty() || tree.segments.back().section != frame.section || tree.segments.back().end != at)
-    tree.segments.push_back({frame.section, at, at});
-  ++tree.segments.back().end;
-  const std::string_view text = config_value(value);
-  // Decoding never empties a value: a byte that is not UTF-8 becomes U+FFFD.
-  TextStore::Piece piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
-  if (kept_values != nullptr && kept_values(text)) {
-    piece = add_decoded(tree.text, text);
-    ++tree.values_kept;
-  }
-  tree.entries.push_back({s, frame.file, piece});
-}
-
-MaybeError Reading::read_file(const std::string& path, bool system) {
-  if (MaybeError err = open(path, nullptr, Absent::no_such_file, system)) return failed(path, std::move(*err));
-  LineOfInterest line;
-  while (depth > 0) {
-    Frame& frame = *frames[depth - 1];
-    if (frame.next_include < frame.includes.size()) {
-      const size_t next = frame.next_include++;
-      const Absent absent = frame.includes.found[next] ? Absent::fails : Absent::nothing_there;
-      if (MaybeError err = open(frame.includes.paths[next], &frame, absent, system))
-        return failed(frame, std::move(*err));
-      continue;
-    }
-    switch (frame.reader.next(lines, line)) {
-      case LineReader::failed: return failed(frame, frame.reader.take_failure());
-      case LineReader::end_of_file: close(frame); continue;
-      case LineReader::line: break;
-    }
-    switch (line.keyword) {
-      case Keyword::host: host(frame, line.value); break;
-      case Keyword::include:
-        if (MaybeError err = include(frame, line.value)) return failed(frame, std::move(*err));
-        break;
-      case Keyword::match: return failed(frame, operation_error("", frame.reader.path(), "Match is not supported"));
-      case Keyword::other: break;
-      default: setting(frame, static_cast<Setting>(line.keyword), line.value);
-    }
-  }
-  return std::nullopt;
-}
 
 // --- Looking up by text -----------------------------------------------------
 
@@ -601,33 +432,6 @@ void Resolver::each_origins(F f) {
 }
 
 }  // namespace
-
-Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& limits, LoadFailure* failure,
-                                    const TreeWanted& wanted) {
-  Reading reading(paths, limits, failure, wanted);
-  if (MaybeError err = reading.read_file(paths.user_file, false)) return *err;
-  if (MaybeError err = reading.read_file(paths.system_file, true)) return *err;
-  return std::move(reading.tree);
-}
-
-TextStore::Piece TextStore::add(std::string_view text) {
-  if (text.size() > kOwnedText) return add(std::string(text));
-  const Piece p{packed_.size(), text.size(), -1};
-  packed_.insert(packed_.end(), text.begin(), text.end());
-  return p;
-}
-
-TextStore::Piece TextStore::add(std::string&& text) {
-  if (text.size() <= kOwnedText) return add(std::string_view(text));
-  owned_.push_back(std::move(text));
-  return {0, owned_.back().size(), static_cast<int64_t>(owned_.size() - 1)};
-}
-
-std::string_view TextStore::view(const Piece& p) const {
-  if (p.own == kNotKept) return {};
-  if (p.own >= 0) return owned_[static_cast<size_t>(p.own)];
-  return {packed_.data() + p.offset, p.size};
-}
 
 std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, AliasKeep keep) {
   std::vector<std::string_view> names;
