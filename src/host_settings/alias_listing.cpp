@@ -1,150 +1,18 @@
 #include "host_settings/alias_listing.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <unordered_map>
 
 #include "common/utf8.h"
 #include "host_settings/host_line.h"
+#include "host_settings/host_literals.h"
+#include "host_settings/text_index.h"
 
 namespace {
 
 constexpr unsigned kAllSettings = (1u << kSettings) - 1;
-
-// --- Looking up by text -----------------------------------------------------
-
-constexpr uint32_t kNone = UINT32_MAX;
-
-// Open addressing over ids, each keyed by a text that the caller keeps in
-// `keys`. In place of std::unordered_map<std::string_view, uint32_t>, with
-// its table reserved alike, it makes listing 10,000 and 50,000 sections
-// 15 % and 17 % faster (9.25 against 7.86 ms, 44.0 against 36.7 ms, bench/run)
-// and its peak 0.5 and 1.1 MiB smaller: its slots hold an id, not a node.
-class TextIndex {
- public:
-  // The id whose key is `key`, or kNone.
-  uint32_t find(std::string_view key, const std::vector<std::string_view>& keys) const {
-    if (slots_.empty()) return kNone;
-    for (size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
-      const uint32_t id = slots_[i];
-      if (id == kNone || keys[id] == key) return id;
-    }
-  }
-  // Room for n keys without growing, made while the index is empty: its
-  // table is then made once, not grown step by step.
-  void reserve(size_t n) {
-    if (count_ != 0 || n * 2 <= slots_.size()) return;
-    size_t size = 16;
-    while (size < n * 2) size *= 2;
-    slots_.assign(size, kNone);
-  }
-  // Adds id unless an id with its key is there already; gives that one, or id.
-  uint32_t insert(uint32_t id, const std::vector<std::string_view>& keys) {
-    if ((count_ + 1) * 2 > slots_.size()) grow(keys);
-    for (size_t i = hash(keys[id]) & mask();; i = (i + 1) & mask()) {
-      if (slots_[i] == kNone) {
-        slots_[i] = id;
-        ++count_;
-        return id;
-      }
-      if (keys[slots_[i]] == keys[id]) return slots_[i];
-    }
-  }
-
- private:
-  // FNV-1a over eight bytes at a time: the keys are short names.
-  static size_t hash(std::string_view s) {
-    uint64_t h = 0xcbf29ce484222325u;
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      h = (h ^ word) * 0x100000001b3u;
-      h ^= h >> 29;
-    }
-    for (; i < s.size(); ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3u;
-    return static_cast<size_t>(h ^ (h >> 32));
-  }
-  size_t mask() const { return slots_.size() - 1; }
-  void grow(const std::vector<std::string_view>& keys) {
-    std::vector<uint32_t> old(std::max<size_t>(16, slots_.size() * 2), kNone);
-    old.swap(slots_);
-    for (const uint32_t id : old) {
-      if (id == kNone) continue;
-      size_t i = hash(keys[id]) & mask();
-      while (slots_[i] != kNone) i = (i + 1) & mask();
-      slots_[i] = id;
-    }
-  }
-
-  std::vector<uint32_t> slots_;
-  size_t count_ = 0;
-};
-
-// Calls f with each piece of a Host line's value, split at spaces.
-template <typename F>
-void for_each_piece(std::string_view patterns, F f) {
-  for (size_t pos = 0; pos < patterns.size();) {
-    size_t end = patterns.find(' ', pos);
-    if (end == std::string_view::npos) end = patterns.size();
-    if (end > pos) f(patterns.substr(pos, end - pos));
-    pos = end + 1;
-  }
-}
-
-bool is_wildcard(std::string_view piece) {
-  return std::any_of(piece.begin(), piece.end(), [](char c) { return c == '*' || c == '?'; });
-}
-
-// --- Resolving --------------------------------------------------------------
-
-// What the sets need of each Host line: the aliases its literal patterns
-// name, and whether it holds a negation or a wildcard, whose candidates
-// are tested.
-struct LineLiterals {
-  enum : uint8_t { negated = 1, wildcard = 2, undecoded = 4 };  // undecoded: a literal that is not ASCII
-  std::vector<uint8_t> flags;                                   // by Host line
-  std::vector<uint32_t> starts{0};                              // ids of line i: [starts[i], starts[i + 1])
-  std::vector<uint32_t> ids;
-};
-
-// Splits every Host line once: its literal pieces become aliases (each
-// once, in order) and the line's ids; the flags say what else it holds.
-void split_host_lines(const ConfigTree& tree, std::vector<std::string_view>& aliases, LineLiterals& lines) {
-  // At most one piece more than a line has spaces: the tables are made to
-  // that size once.
-  size_t pieces = 0;
-  for (size_t i = 0; i < tree.host_lines.size(); ++i) {
-    const std::string_view line = tree.host_line(i);
-    pieces += static_cast<size_t>(std::count(line.begin(), line.end(), ' ')) + 1;
-  }
-  TextIndex seen;
-  seen.reserve(pieces);
-  aliases.reserve(pieces);
-  lines.ids.reserve(pieces);
-  lines.starts.reserve(tree.host_lines.size() + 1);
-  lines.flags.assign(tree.host_lines.size(), 0);
-  for (size_t i = 0; i < tree.host_lines.size(); ++i) {
-    const std::string_view line = tree.host_line(i);
-    const bool ascii = is_ascii(line);
-    for_each_piece(line, [&](std::string_view piece) {
-      if (piece.front() == '!') {
-        lines.flags[i] |= LineLiterals::negated;
-      } else if (is_wildcard(piece)) {
-        lines.flags[i] |= LineLiterals::wildcard;
-      } else {
-        aliases.push_back(piece);
-        const uint32_t id = seen.insert(static_cast<uint32_t>(aliases.size() - 1), aliases);
-        if (id != aliases.size() - 1) aliases.pop_back();
-        lines.ids.push_back(id);
-        // Another alias may decode to the same characters.
-        if (!ascii && !is_ascii(piece)) lines.flags[i] |= LineLiterals::undecoded;
-      }
-    });
-    lines.starts.push_back(static_cast<uint32_t>(lines.ids.size()));
-  }
-}
+constexpr uint32_t kNone = TextIndex::kNone;
 
 // A set of aliases, by index: all of them, or those listed in the pool,
 // ascending.

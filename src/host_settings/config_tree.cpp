@@ -28,7 +28,9 @@ struct TreeBuilder {
 
   LinesWanted wanted(const Frame&) const { return lines; }
   void opened(Frame& frame, const Frame* including);
-  void closed(const Frame& frame) { tree.files[frame.data.file].entries_end = static_cast<uint32_t>(tree.entries.size()); }
+  void closed(const Frame& frame) {
+    tree.files[frame.data.file].entries_end = static_cast<uint32_t>(tree.entries.size());
+  }
   void host(Frame& frame, const LineOfInterest& line);
   void setting(const Frame& frame, Setting s, std::string_view value);
 
