@@ -6,9 +6,11 @@
  * In the order of the run: the home directory from /etc/nsswitch.conf and
  * /etc/passwd (read, not parsed), the user's and the system's configuration
  * (read in 64 KiB chunks, not parsed), $HOME/Servers/HOSTNAME created as
- * mkdir -p does, the six lines of the report, the lock on the mount
- * directory, the mount-state query (lstat of each component, openat2
- * refusing to cross a mount), the PATH
+ * mkdir -p does, the six lines of the report, the lock for the mount
+ * directory (a file of the runtime directory, else the directory itself),
+ * the mount-state query (statx without syncing of each component, openat2
+ * refusing to cross a mount), the check that a directory stands there, the
+ * PATH
  * search for sshfs, and its start (clone with CLONE_VM|CLONE_VFORK on a stack
  * of its own, exec) and wait. bench/run checks with strace that the calls
  * are those of the tool, name for name. With INCLUDED, a directory below
@@ -84,17 +86,24 @@ static void read_directory(const char* dir, char* buf, size_t chunk) {
   free(names);
 }
 
+/* A stat that the file system is not asked for, as the tool makes each:
+ * a mount on the path, perhaps hung, is seen from outside. */
+static int outside(const char* path, int follow, struct statx* st) {
+  return statx(AT_FDCWD, path, AT_STATX_DONT_SYNC | (follow ? 0 : AT_SYMLINK_NOFOLLOW),
+               STATX_TYPE | STATX_MODE | STATX_INO, st);
+}
+
 /* mkdir -p: a stat of the path, and where it is missing, of each parent up
  * to one that exists; then mkdir downwards. */
 static void make_directories(char* path) {
-  struct stat st;
-  if (stat(path, &st) == 0) return;
+  struct statx st;
+  if (outside(path, 1, &st) == 0) return;
   char* cut[64];
   int n = 0;
   for (char* slash = strrchr(path, '/'); slash && slash != path && n < 64; slash = strrchr(path, '/')) {
     *slash = '\0';
     cut[n++] = slash;
-    if (stat(path, &st) == 0) break;
+    if (outside(path, 1, &st) == 0) break;
   }
   while (n > 0) {
     mkdir(path, 0777);
@@ -108,17 +117,23 @@ static void print(const char* label, const char* value) {
   writev(1, iov, 4);
 }
 
-/* The mount-state query: lstat of each component, a stat of the directory,
- * then its name opened below its parent without crossing a mount. */
-static void query_mount(char* mount) {
-  struct stat st;
+/* The walk that resolves the mount directory: a stat of each component,
+ * not following it, then of the whole. */
+static void resolve(char* mount) {
+  struct statx st;
   for (char* p = strchr(mount + 1, '/');; p = strchr(p + 1, '/')) {
     if (p) *p = '\0';
-    lstat(mount, &st);
+    outside(mount, 0, &st);
     if (!p) break;
     *p = '/';
   }
-  stat(mount, &st);
+  outside(mount, 1, &st);
+}
+
+/* The mount-state query: the walk, then the directory's name opened below
+ * its parent without crossing a mount. */
+static void query_mount(char* mount) {
+  resolve(mount);
   char* slash = strrchr(mount, '/');
   *slash = '\0';
   int dir = open(mount, O_RDONLY | O_CLOEXEC | O_PATH | O_DIRECTORY);
@@ -129,17 +144,39 @@ static void query_mount(char* mount) {
   if (fd >= 0) close(fd);
 }
 
-/* The lock on the mount directory: its parent opened as a path, the
- * directory below it without crossing a mount, and flock. */
+/* The lock for the mount directory: the walk, a stat of the directory and
+ * of its parent, the lock file of the runtime directory, and flock; where
+ * there is no such file, the directory opened below its parent without
+ * crossing a mount, and flock. */
 static int lock_mount(char* mount) {
+  struct statx st, up;
+  resolve(mount);
+  outside(mount, 0, &st);
   char* slash = strrchr(mount, '/');
+  *slash = '\0';
+  outside(mount, 0, &up);
+  *slash = '/';
+  const char* xdg = getenv("XDG_RUNTIME_DIR");
+  char runtime[64];
+  if (xdg && xdg[0] == '/')
+    snprintf(runtime, sizeof runtime, "%s", xdg);
+  else
+    snprintf(runtime, sizeof runtime, "/run/user/%u", (unsigned)getuid());
+  char path[256];
+  snprintf(path, sizeof path, "%s/hostmount-%u.%u.%llu-0.lock", runtime, up.stx_dev_major, up.stx_dev_minor,
+           (unsigned long long)up.stx_ino);
+  int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+  }
   *slash = '\0';
   int dir = open(mount, O_CLOEXEC | O_PATH | O_DIRECTORY);
   *slash = '/';
-  struct open_how how = {.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC, .resolve = RESOLVE_NO_XDEV};
-  int fd = (int)syscall(SYS_openat2, dir, slash + 1, &how, sizeof how);
+  struct open_how how = {.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, .resolve = RESOLVE_NO_XDEV};
+  fd = (int)syscall(SYS_openat2, dir, slash + 1, &how, sizeof how);
   close(dir);
-  if (fd >= 0) flock(fd, LOCK_EX);
+  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
   return fd;
 }
 
@@ -211,13 +248,15 @@ int main(int argc, char** argv) {
   writev(1, rule, 2);
   int lock = lock_mount(mount);
   query_mount(mount);
+  struct statx there;
+  outside(mount, 1, &there);
 
   char* path = find_program("sshfs");
   if (!path) return 1;
-  char* options = malloc(strlen(ifile) + strlen(hostname) + 128);
+  char* options = malloc(strlen(ifile) + strlen(hostname) + 256);
   sprintf(options,
           "IdentityFile=%s,HostName=%s,ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,"
-          "idmap=user,dir_cache=no",
+          "ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
           ifile, hostname);
   char* remote = malloc(strlen(user) + strlen(hostname) + 4);
   sprintf(remote, "%s@%s:/", user, hostname);

@@ -88,7 +88,7 @@ void check_byte_search(std::string_view input) {
     const Keyword exact = keyword_of(line.substr(0, keyword_end));
     const Keyword guess = keyword_guess(copy.get() + pos, line.size());
     check(line_keyword(line, guess).keyword == exact && line_keyword(line, guess).end == keyword_end);
-    check(exact == Keyword::other || exact == guess || (guess == Keyword::include && exact == Keyword::identityfile));
+    check(exact == Keyword::other || exact == guess || guess == Keyword::include);
     pos = end + 1;
   }
 }
@@ -96,7 +96,9 @@ void check_byte_search(std::string_view input) {
 // What a run does with the settings, and what it would hand sshfs, against
 // the rules.
 void check_run(std::string_view alias, const ResolvedHost& host) {
-  const auto& [hostname, user, port, ifile] = host.settings;
+  const std::string& hostname = host.settings[kHostName];
+  const std::string& user = host.settings[kUser];
+  const std::string& ifile = host.settings[kIdentityFile];
   const RunPlan plan = plan_run(alias, host);
   const ReferenceStep step = reference_step(alias, hostname, user, ifile);
   check((plan.step == RunStep::stop) == (step == ReferenceStep::stop));

@@ -44,8 +44,8 @@ std::string trim(std::string_view decoded) {
 bool valid(std::string_view key, std::string_view value) {
   // clang-format off
   static constexpr std::string_view kNumbers[] = {
-      "canonicalizemaxdots",     "compressionlevel", "connectionattempts",  "connecttimeout",
-      "numberofpasswordprompts", "port",             "serveralivecountmax", "serveraliveinterval"};
+      "canonicalizemaxdots", "compressionlevel", "connectionattempts", "connecttimeout", "numberofpasswordprompts",
+      "port"};
   static constexpr std::string_view kYesNo[] = {
       "batchmode", "canonicalizefallbacklocal", "challengeresponseauthentication", "checkhostip",
       "clearallforwardings", "compression", "enablesshkeysign", "exitonforwardfailure", "forwardagent", "forwardx11",
@@ -305,5 +305,6 @@ std::string reference_options(std::string_view hostname, std::string_view ifile,
   std::string out;
   if (ifile_given) out += "IdentityFile=" + escaped(ifile, false) + ",";
   return out + "HostName=" + escaped(hostname, true) +
-         ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,idmap=user,dir_cache=no";
+         ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,ServerAliveInterval=15,"
+         "ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no";
 }

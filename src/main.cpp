@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/flag_parser.h"
+#include "common/concat.h"
 #include "common/out_of_memory.h"
 #include "common/output.h"
 #include "host_settings/lookup.h"
@@ -25,6 +27,19 @@ constexpr int kCommandFailed = 1;  // sshfs or the editor failed; also kOutOfMem
 constexpr int kBadCommandLine = 2;
 // kStopStatus (3): a setting without a value, or a value refused (run_plan.h).
 constexpr int kNoAlias = 80;
+
+// After "!!! Already mounted": names what is mounted there when it is not
+// what this run would mount, by its source as sshfs records it (the remote
+// it was handed), so that another alias of the same host name is not taken
+// for this one.
+void say_whose_mount(std::string_view alias, const std::string& hostname, const std::string& user,
+                     const std::string& ifile, const std::string& mount) {
+  const std::optional<std::string> source = mounted_source(mount);
+  if (!source) return;
+  const std::string remote = sshfs_encoded({alias, hostname, user, ifile}).remote;
+  if (*source == remote || *source == concat({user, "@", hostname, ":/"})) return;
+  print_line({"Mounted there is", *source, concat({"(not ", remote, ")"})});
+}
 
 }  // namespace
 
@@ -53,9 +68,12 @@ int main(int argc, char** argv) {
   }
   const std::string& alias = parsed.args.front();
 
-  // A configuration that does not load gives four empty values.
+  // A configuration that does not load gives empty values.
   const Result<ResolvedHost> settings = resolve_host(alias);
-  const auto& [hostname, user, port, ifile] = settings.value.settings;
+  const std::string& hostname = settings.value.settings[kHostName];
+  const std::string& user = settings.value.settings[kUser];
+  const std::string& port = settings.value.settings[kPort];
+  const std::string& ifile = settings.value.settings[kIdentityFile];
   // Nothing is created or run for a value that stops the run.
   if (const RunPlan plan = plan_run(alias, settings.value); plan.step != RunStep::go_on) {
     print_line({plan.line});
@@ -87,8 +105,15 @@ int main(int argc, char** argv) {
   bool commands_ok = true;
   if (mounted) {
     print_line({"!!! Already mounted"});
+    say_whose_mount(alias, hostname, user, ifile, mount);
+  } else if (const MaybeError refused = refuse_mount_dir(mount)) {
+    // As after a failed mount.
+    print_line({refused->text});
+    commands_ok = false;
   } else {
-    commands_ok = mount_sshfs({alias, hostname, user, ifile, settings.value.ifile_given}, port, mount);
+    commands_ok = mount_sshfs(
+        {alias, hostname, user, ifile, settings.value.ifile_given, wants_keepalive(settings.value.settings)}, port,
+        mount);
   }
   unlock_mount_dir(lock);
   if (!run_editor(mount, eFlag)) commands_ok = false;

@@ -14,6 +14,7 @@
 #include "mounting/commands.h"
 #include "mounting/mount_dir.h"
 #include "mounting/mount_state.h"
+#include "mounting/outside_stat.h"
 
 namespace {
 
@@ -71,12 +72,14 @@ std::string listed(const std::vector<std::string>& names) {
 
 void mount_state(AliasCheck& check) {
   check.mount = mount_dir_path(check.settings[kHostName].value);
-  struct stat st;
-  check.mount_exists = ::stat(check.mount.c_str(), &st) == 0 || errno != ENOENT;
+  // From outside: a hung mount there is not entered.
+  struct statx st;
+  check.mount_exists = stat_outside(check.mount.c_str(), true, st) != ENOENT;
   if (!check.mount_exists) return;
   Result<bool> state = is_mounted(check.mount);
   check.mounted = state.value;
   check.mount_state_error = std::move(state.err);
+  if (check.mounted) check.mount_source = mounted_source(check.mount);
 }
 
 }  // namespace
@@ -91,7 +94,7 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
     return check;
   }
   check.no_files = !notes.any_file;
-  for (size_t i = 0; i < kSettings; ++i) {
+  for (size_t i = 0; i < kReportedSettings; ++i) {
     CheckedSetting s{std::string(kSettingTable[i].display), "", "", 0, ""};
     const bool user = !found.value.user[i].empty();
     const std::string& value = user ? found.value.user[i] : found.value.system[i];
@@ -110,7 +113,8 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   ResolvedHost host = alias_settings(std::move(found.value), alias);
   check.plan = plan_run(alias, host);
   check.ifile_given = host.ifile_given;
-  for (size_t i = 0; i < kSettings; ++i) check.settings[i].value = std::move(host.settings[i]);
+  check.keepalive = wants_keepalive(host.settings);
+  for (size_t i = 0; i < kReportedSettings; ++i) check.settings[i].value = std::move(host.settings[i]);
   if (check_passes(check)) mount_state(check);
   return check;
 }
@@ -137,6 +141,22 @@ void explain_mount(AliasCheck& check, std::string_view alias, int fd) {
   }
   where.write(fd);
   check.mount_state_error.reset();
+  if (check.mounted) {
+    // What is there, and how to take it away, also when it hangs.
+    OutputLine from;
+    from.text("  ");
+    if (check.mount_source) {
+      from.text("mounted from ");
+      from.value(*check.mount_source);
+      from.text("; ");
+    }
+    from.text("unmount it with");
+    for (const std::string_view w :
+         {std::string_view("fusermount3"), std::string_view("-u"), std::string_view(check.mount)})
+      from.word(w);
+    from.text(" (with -z as well where it is busy)");
+    from.write(fd);
+  }
 
   OutputLine tool;
   tool.text("hostmount ");
@@ -168,7 +188,7 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
   const std::string& ifile = check.settings[kIdentityFile].value;
   std::string remote;
   {
-    const SshfsEncoded encoded = sshfs_encoded({alias, hostname, user, ifile, check.ifile_given});
+    const SshfsEncoded encoded = sshfs_encoded({alias, hostname, user, ifile, check.ifile_given, check.keepalive});
     OutputLine sshfs;
     sshfs.text("  ");
     for (const std::string_view w :
@@ -201,8 +221,14 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
                                    std::string_view("-oClearAllForwardings=yes"), std::string_view(port_option)})
     ssh.word(w);
   if (check.ifile_given) ssh.word(ifile_option);
-  for (const std::string_view w : {std::string_view(host_option), std::string_view("-2"), std::string_view("-s"),
-                                   std::string_view("--"), std::string_view(remote), std::string_view("sftp")})
+  ssh.word(host_option);
+  // The line holds its words until it is written.
+  std::vector<std::string> keepalive;
+  if (check.keepalive)
+    for (const std::string_view option : kKeepaliveOptions) keepalive.push_back("-o" + std::string(option));
+  for (const std::string& w : keepalive) ssh.word(w);
+  for (const std::string_view w : {std::string_view("-2"), std::string_view("-s"), std::string_view("--"),
+                                   std::string_view(remote), std::string_view("sftp")})
     ssh.word(w);
   ssh.write(fd);
 }

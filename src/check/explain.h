@@ -26,6 +26,7 @@ struct AliasCheck {
   LoadFailure failure;                   // where the load failed
   bool no_files = false;                 // neither the user nor the system file exists
   std::vector<CheckedSetting> settings;  // HostName, User, Port, IdentityFile
+  bool keepalive = true;                 // sshfs gets a keepalive of its own (wants_keepalive)
   bool named = false;                    // some Host line names the alias as it is (looked at when a setting lacks)
   // A file whose Host line names the alias but which is searched only for
   // other hosts, and the file whose Include in such a host's section reads
@@ -39,6 +40,7 @@ struct AliasCheck {
   std::string mount;
   bool mount_exists = false;
   bool mounted = false;
+  std::optional<std::string> mount_source;  // what is mounted there, as the mount table records it
   MaybeError mount_state_error;
 };
 

@@ -71,13 +71,15 @@ inline constexpr uint32_t lowered4_of(std::string_view lower) {
   return std::bit_cast<uint32_t>(Four{{lower[0], lower[1], lower[2], lower[3]}}) | 0x20202020u;
 }
 
-// A set of up to eight lowered4 words, each found with one comparison: a
+// A set of lowered4 words, each found with one comparison: a
 // multiplication, searched for at compile time (the words' values follow
-// the byte order), puts each in a slot of its own of eight.
+// the byte order), puts each in a slot of its own: of eight for up to
+// eight words, else of four times as many as the next power of two.
 template <size_t N>
 struct WordSet {
-  static_assert(N <= 8);
-  static constexpr uint32_t slot(uint32_t word, uint32_t multiplier) { return (word * multiplier) >> 29; }
+  static constexpr unsigned kBits = N <= 8 ? 3 : static_cast<unsigned>(std::bit_width(N - 1)) + 2;
+  static constexpr size_t kSlots = size_t{1} << kBits;
+  static constexpr uint32_t slot(uint32_t word, uint32_t multiplier) { return (word * multiplier) >> (32 - kBits); }
 
   // From the first N of `words`.
   explicit constexpr WordSet(const uint32_t* words) {
@@ -105,8 +107,8 @@ struct WordSet {
   constexpr uint32_t slot_of(uint32_t word) const { return slot(word, multiplier); }
 
   uint32_t multiplier = 1;
-  uint32_t slots[8] = {};
-  int index[8] = {};
+  uint32_t slots[kSlots] = {};
+  int index[kSlots] = {};
 };
 
 // The plain twins: what each search gives, one byte at a time.

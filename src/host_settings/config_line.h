@@ -19,16 +19,7 @@
 
 // The keywords a pass tells apart: the settings, each as its Setting, then
 // the three that shape the files.
-enum class Keyword : uint8_t {
-  hostname = kHostName,
-  user = kUser,
-  port = kPort,
-  identityfile = kIdentityFile,
-  host = kSettings,
-  include,
-  match,
-  other
-};
+enum class Keyword : uint8_t { host = kSettings, include, match, other };
 inline constexpr Keyword keyword_of_setting(Setting s) { return static_cast<Keyword>(s); }
 
 // Whether the byte ends a keyword.
@@ -64,57 +55,79 @@ inline constexpr std::array<std::string_view, kKeywords> kNames = [] {
 }();
 
 // The first four bytes of the keywords, lowered, each once, and what a line
-// that begins with them can be: one keyword, or two when one is those four
-// bytes alone ("host", and "hostname" after them), told apart by whether
-// the keyword ends after the four. A keyword the guess could not find, or
-// not tell from another, fails the build here.
+// that begins with them can be: the keyword that is those four bytes alone
+// ("host"), if any, and those that go on after them ("hostname"). Any
+// keyword of four bytes or more fits; a shorter one fails the build here.
 struct Guess {
-  Keyword ends, goes_on;  // by whether the keyword ends after the four bytes
+  Keyword alone = Keyword::other;   // ends after the four bytes
+  Keyword longer = Keyword::other;  // the one that goes on, when only one does
+  uint8_t first = 0, count = 0;     // those that go on: kLonger[first, first + count)
 };
+template <size_t K>
 struct Guesses {
   size_t n = 0;
-  uint32_t fours[8] = {};
-  Guess guesses[8] = {};
+  std::array<uint32_t, K> fours{};
+  std::array<Guess, K> guesses{};
+  std::array<Keyword, K> longer{};  // by first four, in the order of the fours
 };
-consteval Guesses make_guesses() {
-  Guesses g;
-  for (size_t i = 0; i < kKeywords; ++i) {
-    const std::string_view name = kNames[i];
-    // The guess reads four bytes; U+0130 ("i", first byte 0xC4) is guessed
-    // only at a keyword's start, and U+212A (KELVIN SIGN, "k") never.
-    if (name.size() < 4) throw "a keyword shorter than four bytes";
-    if (name.substr(0, 4).find('k') != std::string_view::npos || name.substr(1, 3).find('i') != std::string_view::npos)
-      throw "a keyword with k, or i after its first letter, in its first four";
-    const uint32_t four = lowered4_of(name);
-    const auto keyword = static_cast<Keyword>(i);
+// The guesses for K keywords, named in the order of Keyword.
+template <size_t K>
+consteval Guesses<K> make_guesses(const std::array<std::string_view, K>& names) {
+  Guesses<K> g;
+  for (size_t i = 0; i < K; ++i) {
+    if (names[i].size() < 4) throw "a keyword shorter than four bytes";
+    const uint32_t four = lowered4_of(names[i]);
     size_t at = 0;
     while (at < g.n && g.fours[at] != four) ++at;
-    if (at == g.n) {
-      if (g.n == 8) throw "more than eight first fours";
-      g.fours[g.n] = four;
-      g.guesses[g.n++] = {keyword, keyword};
-      continue;
-    }
+    if (at == g.n) g.fours[g.n++] = four;
+  }
+  size_t next = 0;
+  for (size_t at = 0; at < g.n; ++at) {
     Guess& x = g.guesses[at];
-    const bool four_alone = kNames[static_cast<size_t>(x.ends)].size() == 4;
-    if (x.ends != x.goes_on || four_alone == (name.size() == 4))
-      throw "keywords the first four bytes do not tell apart";
-    (four_alone ? x.goes_on : x.ends) = keyword;
+    x.first = static_cast<uint8_t>(next);
+    for (size_t i = 0; i < K; ++i) {
+      if (lowered4_of(names[i]) != g.fours[at]) continue;
+      const auto keyword = static_cast<Keyword>(i);
+      if (names[i].size() == 4) {
+        x.alone = keyword;
+      } else {
+        g.longer[next++] = keyword;
+        ++x.count;
+      }
+    }
+    if (x.count == 1) x.longer = g.longer[x.first];
   }
   return g;
 }
-inline constexpr Guesses kGuesses = make_guesses();
-inline constexpr byte_search::WordSet<kGuesses.n> kFirstFourSet(kGuesses.fours);
+inline constexpr Guesses<kKeywords> kGuesses = make_guesses(kNames);
+inline constexpr byte_search::WordSet<kGuesses.n> kFirstFourSet(kGuesses.fours.data());
+inline constexpr size_t kSlots = std::size(kFirstFourSet.slots);
 // The guess of each slot of the set, so that a word's slot gives it with
-// no step through the word's index; an empty slot's holds `other`.
-inline constexpr std::array<Guess, 8> kSlotGuesses = [] {
-  std::array<Guess, 8> by_slot{};
-  for (size_t i = 0; i < 8; ++i) {
-    const int at = kFirstFourSet.index[i];
-    by_slot[i] = at >= 0 ? kGuesses.guesses[at] : Guess{Keyword::other, Keyword::other};
-  }
+// no step through the word's index; an empty slot's is all `other`.
+inline constexpr auto kSlotGuesses = [] {
+  std::array<Guess, kSlots> by_slot{};
+  for (size_t i = 0; i < kSlots; ++i)
+    if (const int at = kFirstFourSet.index[i]; at >= 0) by_slot[i] = kGuesses.guesses[static_cast<size_t>(at)];
   return by_slot;
 }();
+
+// Which of several keywords that go on after the same four bytes the line
+// at k (n bytes) begins with, compared as line_keyword compares an ASCII
+// keyword; `include`, which is always looked at, where a byte outside
+// ASCII may fold to the letter that tells them apart.
+inline Keyword longer_keyword(const char* k, size_t n, const Guess& g) {
+  for (size_t c = g.first; c < size_t{g.first} + g.count; ++c) {
+    const Keyword keyword = kGuesses.longer[c];
+    const std::string_view name = kNames[static_cast<size_t>(keyword)];
+    size_t i = 4;
+    for (; i < name.size() && i < n; ++i) {
+      if (static_cast<unsigned char>(k[i]) >= 0x80) return Keyword::include;
+      if (static_cast<char>(k[i] | 0x20) != name[i]) break;
+    }
+    if (i == name.size() && (n == i || ends_keyword(k[i]))) return keyword;
+  }
+  return Keyword::other;
+}
 
 }  // namespace config_line_detail
 
@@ -122,22 +135,21 @@ inline constexpr std::array<Guess, 8> kSlotGuesses = [] {
 // at its first four bytes: `other` when none of our keywords, else the one
 // keyword it can be if any (line_keyword tells). A carriage return at the
 // line's end may be counted in n: it ends a keyword as the line end does.
-// No keyword of ours is shorter than four bytes, nor four characters once
-// folded, and only one that begins with "i" can begin with a character
-// outside ASCII (U+0130, whose first byte is 0xC4; make_guesses holds the
-// keywords to that): such a line is guessed to be an Include line, which is
-// always looked at.
+// No keyword of ours is shorter than four bytes, and a line whose first
+// four bytes are not all ASCII may hold a character that folds to a letter
+// of one (U+0130 to "i", U+212A KELVIN SIGN to "k"): such a line is guessed
+// to be an Include line, which is always looked at.
 inline Keyword keyword_guess(const char* k, size_t n) {
   using namespace config_line_detail;
   if (n < 4) return Keyword::other;
   const uint32_t word = byte_search::lowered4(k);
   const uint32_t at = kFirstFourSet.slot_of(word);
   if (kFirstFourSet.slots[at] == word) {
-    const Guess guess = kSlotGuesses[at];
-    if (guess.ends == guess.goes_on) return guess.ends;
-    return n == 4 || ends_keyword(k[4]) ? guess.ends : guess.goes_on;
+    const Guess& guess = kSlotGuesses[at];
+    if (n == 4 || ends_keyword(k[4])) return guess.alone;
+    return guess.count <= 1 ? guess.longer : longer_keyword(k, n, guess);
   }
-  return static_cast<unsigned char>(k[0]) == 0xC4 ? Keyword::include : Keyword::other;
+  return (word & 0x80808080u) != 0 ? Keyword::include : Keyword::other;
 }
 
 // A keyword lower-cased where that can make it equal one of the keywords

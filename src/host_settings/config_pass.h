@@ -1,6 +1,6 @@
 // One pass over the user's and the system's SSH client configuration: every
 // file, the ones they include too, read in order, each through the buffer
-// of its level of Include, while the four settings are found for one alias.
+// of its level of Include, while the settings are found for one alias.
 //
 // A pass reads to the end even once every value is known, since a failure
 // anywhere (a Match line, an Include that fails, a file that cannot be

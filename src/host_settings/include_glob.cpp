@@ -41,7 +41,9 @@ std::vector<std::string> list_directory(const std::string& dir) {
   std::vector<std::string> names;
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return names;
-  alignas(8) char buffer[16384];
+  // Off the stack, which may be as small as a program that does nothing
+  // needs; one run lists one directory at a time.
+  alignas(8) static char buffer[16384];
   for (;;) {
     const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 uint64_t line_number_at(int fd, uint64_t offset) {
-  char chunk[16 * 1024];
+  // Off the stack, which may be as small as a program that does nothing
+  // needs; one search runs at a time.
+  static char chunk[16 * 1024];
   uint64_t line = 1;
   uint64_t done = 0;
   while (done < offset) {

@@ -23,6 +23,10 @@ Result<ResolvedHost> resolve_host(std::string_view alias) {
   return resolve_settings(config_paths(), alias, lookup_limits());
 }
 
+bool wants_keepalive(const HostSettings& settings) {
+  return settings[kServerAliveInterval].empty() && settings[kServerAliveCountMax].empty();
+}
+
 bool has_required_settings(const HostSettings& settings) {
   for (const SettingInfo& row : kSettingTable)
     if (row.required && settings[row.setting].empty()) return false;

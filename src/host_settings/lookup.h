@@ -7,7 +7,7 @@
 #include "common/error.h"
 #include "host_settings/config_pass.h"
 
-// An alias's four settings, and whether a file of the configuration gives
+// An alias's settings (the table of settings.h), and whether a file of the configuration gives
 // its IdentityFile: only such a one is forced on ssh, which otherwise tries
 // its own default keys, as for `ssh ALIAS`.
 struct ResolvedHost {
@@ -16,15 +16,20 @@ struct ResolvedHost {
   bool operator==(const ResolvedHost&) const = default;
 };
 
-// The four settings of `alias` from <home>/.ssh/config and
+// The settings of `alias` from <home>/.ssh/config and
 // /etc/ssh/ssh_config, in one pass over the files (see resolve_settings).
 // HostName's tokens are expanded as ssh expands them (hostname_tokens.h).
-// A load failure gives its error, and four empty values.
+// A load failure gives its error, and empty values.
 Result<ResolvedHost> resolve_host(std::string_view alias);
 
 // Whether the settings are enough for a run: a value for each that the
 // table marks required (an empty port is handed on as it is).
 bool has_required_settings(const HostSettings& settings);
+
+// Whether sshfs is to be given a keepalive of its own: not when a section
+// for the alias, in either file, sets ServerAliveInterval or
+// ServerAliveCountMax, since ssh then takes the user's values.
+bool wants_keepalive(const HostSettings& settings);
 
 // The files resolve_host reads: <home>/.ssh/config and /etc/ssh/ssh_config,
 // the home as config_home gives it.

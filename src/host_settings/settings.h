@@ -7,31 +7,38 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-enum Setting : size_t { kHostName, kUser, kPort, kIdentityFile, kSettings };
+enum Setting : size_t { kHostName, kUser, kPort, kIdentityFile, kServerAliveInterval, kServerAliveCountMax, kSettings };
 using HostSettings = std::array<std::string, kSettings>;
 
 // What a value must be to be used: anything, or decimal digits that fit in
 // 64 bits.
-enum class ValueRule { any, unsigned_number };
+enum class ValueRule : uint8_t { any, unsigned_number };
 
 struct SettingInfo {
   Setting setting;            // its row's index
   std::string_view keyword;   // lower case, as a folded keyword is compared
   std::string_view display;   // as hostmount-check shows it
   ValueRule rule;             // for a value found
+  bool reported;              // shown in the report and by hostmount-check
   std::string_view fallback;  // the built-in default taken without one; "" for none
   bool required;              // a run stops without a value
 };
 
 // clang-format off
 inline constexpr SettingInfo kSettingTable[] = {
-    {kHostName,     "hostname",     "HostName",     ValueRule::any,             "",                true},
-    {kUser,         "user",         "User",         ValueRule::any,             "",                true},
-    {kPort,         "port",         "Port",         ValueRule::unsigned_number, "22",              false},
-    {kIdentityFile, "identityfile", "IdentityFile", ValueRule::any,             "~/.ssh/identity", true},
+    {kHostName,            "hostname",            "HostName",            ValueRule::any,             true,  "",                true},
+    {kUser,                "user",                "User",                ValueRule::any,             true,  "",                true},
+    {kPort,                "port",                "Port",                ValueRule::unsigned_number, true,  "22",              false},
+    {kIdentityFile,        "identityfile",        "IdentityFile",        ValueRule::any,             true,  "~/.ssh/identity", true},
+    // Looked up only to tell whether the user sets the keepalive: then sshfs
+    // is handed none of its own. Any value counts: ssh reads times such as
+    // "1m" and "none" here, and a value it cannot read fails ssh either way.
+    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::any,             false, "",                false},
+    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::any,             false, "",                false},
 };
 // clang-format on
 
@@ -43,3 +50,18 @@ static_assert(
       return true;
     }(),
     "kSettingTable's rows are in the order of Setting");
+
+// The rows reported come first: the report's and hostmount-check's settings
+// are kSettingTable[0, kReportedSettings).
+inline constexpr size_t kReportedSettings = [] {
+  size_t n = 0;
+  while (n < kSettings && kSettingTable[n].reported) ++n;
+  return n;
+}();
+static_assert(
+    [] {
+      for (size_t s = kReportedSettings; s < kSettings; ++s)
+        if (kSettingTable[s].reported) return false;
+      return true;
+    }(),
+    "the rows reported come before the others");

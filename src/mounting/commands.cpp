@@ -44,14 +44,25 @@ std::string ssh_command() {
   return out;
 }
 
+// kKeepaliveOptions as the -o value carries them: each after a comma.
+std::string keepalive_options() {
+  std::string out;
+  for (const std::string_view option : kKeepaliveOptions) out += concat({",", option});
+  return out;
+}
+
 // The -o value. IdentityFile is forced only when a file gives it: the
 // built-in default in its place would take ssh's own default keys away.
+// The keepalive ends a frozen link in about a minute (15 s three times)
+// with an I/O error, where every process that touches the mount would
+// otherwise hang; reconnect brings a dropped link back at the next access.
 std::string sshfs_options(const SshfsTarget& t) {
-  static const std::string kRest = concat({",ssh_command=", ssh_command(), ",idmap=user,dir_cache=no"});
-  static constexpr std::string_view kIdentity = "IdentityFile=", kHost = "HostName=";
+  static const std::string kSsh = concat({",ssh_command=", ssh_command()}), kKeepalive = keepalive_options();
+  static constexpr std::string_view kIdentity = "IdentityFile=", kHost = "HostName=",
+                                    kRest = ",reconnect,idmap=user,dir_cache=no";
   std::string out;
   out.reserve((t.ifile_given ? kIdentity.size() + t.ifile.size() + count_of(t.ifile, "\\,") + 1 : 0) + kHost.size() +
-              t.hostname.size() + count_of(t.hostname, "\\,%") + kRest.size());
+              t.hostname.size() + count_of(t.hostname, "\\,%") + kSsh.size() + kKeepalive.size() + kRest.size());
   if (t.ifile_given) {
     out += kIdentity;
     append_option_value(out, t.ifile, false);
@@ -59,6 +70,8 @@ std::string sshfs_options(const SshfsTarget& t) {
   }
   out += kHost;
   append_option_value(out, t.hostname, true);
+  out += kSsh;
+  if (t.keepalive) out += kKeepalive;
   out += kRest;
   return out;
 }

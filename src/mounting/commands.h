@@ -10,7 +10,12 @@
 struct SshfsTarget {
   std::string_view alias, hostname, user, ifile;
   bool ifile_given = false;  // a file gives ifile; else ssh tries its own default keys
+  bool keepalive = true;     // sshfs gets kKeepaliveOptions: no section sets one (wants_keepalive)
 };
+
+// The keepalive sshfs hands ssh where the user sets none: a frozen link
+// ends after about a minute.
+inline constexpr std::string_view kKeepaliveOptions[] = {"ServerAliveInterval=15", "ServerAliveCountMax=3"};
 
 // What sshfs gets besides "-p", the port, "-o" and the mount directory,
 // which go in as they are: sshfs is handed the alias where ssh takes it,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/path.h"
+#include "mounting/outside_stat.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ int result(int r) { return r == 0 ? 0 : errno; }
 
 MaybeError make_directories(const std::string& path, mode_t mode) {
   Prefixes p(path, path.find('\0'));
-  struct stat st;
-  const auto examine = [&](const char* prefix) { return result(::stat(prefix, &st)); };
+  // Seen from outside: a mount on the path, perhaps hung, is not entered.
+  struct statx st;
+  const auto examine = [&](const char* prefix) { return stat_outside(prefix, true, st); };
 
   // Walk up until a prefix exists, noting the length of each missing one.
   // The root and the working directory are never missing. Of the prefixes
@@ -63,7 +65,7 @@ MaybeError make_directories(const std::string& path, mode_t mode) {
     if (p.refusal(length) != 0) {
       refused = length;
     } else if (p.on(length, examine) == 0) {
-      if (S_ISDIR(st.st_mode)) break;
+      if (S_ISDIR(st.stx_mode)) break;
       return system_error("mkdir", whole.substr(0, length), ENOTDIR);
     } else {
       missing.push_back(length);
@@ -78,7 +80,7 @@ MaybeError make_directories(const std::string& path, mode_t mode) {
     const int err = p.on(*it, [&](const char* prefix) { return result(::mkdir(prefix, mode)); });
     if (err == 0) continue;
     // Another process may have created it meanwhile.
-    if (p.on(*it, [&](const char* prefix) { return result(::lstat(prefix, &st)); }) == 0 && S_ISDIR(st.st_mode))
+    if (p.on(*it, [&](const char* prefix) { return stat_outside(prefix, false, st); }) == 0 && S_ISDIR(st.stx_mode))
       continue;
     return system_error("mkdir", whole.substr(0, *it), err);
   }

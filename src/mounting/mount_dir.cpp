@@ -3,6 +3,7 @@
 #include "common/env_value.h"
 #include "common/output.h"
 #include "mounting/make_directories.h"
+#include "mounting/outside_stat.h"
 
 std::string mount_dir_path(const std::string& hostname) {
   const char* home = env_value("HOME");
@@ -18,4 +19,10 @@ std::string verify_mount_dir(const std::string& hostname) {
   // A directory that cannot be created shows up in the mount-state query.
   (void)make_directories(mount, 0777);
   return mount;
+}
+
+MaybeError refuse_mount_dir(const std::string& mount) {
+  struct statx st;
+  if (stat_outside(mount.c_str(), true, st) != 0 || S_ISDIR(st.stx_mode)) return std::nullopt;
+  return operation_error("", mount, "not a directory, so nothing is mounted on it");
 }

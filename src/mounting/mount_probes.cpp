@@ -7,6 +7,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "mounting/outside_stat.h"
+
 Probe probe_no_xdev(const std::string& parent, const std::string& last) {
   const int dir = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Probe::unknown;
@@ -24,7 +26,9 @@ Probe probe_no_xdev(const std::string& parent, const std::string& last) {
 }
 
 Probe probe_device(const std::string& path, const std::string& parent) {
-  struct stat self, up;
-  if (::lstat(path.c_str(), &self) != 0 || ::lstat(parent.c_str(), &up) != 0) return Probe::unknown;
-  return self.st_dev != up.st_dev ? Probe::mounted : Probe::unknown;
+  struct statx self, up;
+  if (stat_outside(path.c_str(), false, self) != 0 || stat_outside(parent.c_str(), false, up) != 0)
+    return Probe::unknown;
+  return self.stx_dev_major != up.stx_dev_major || self.stx_dev_minor != up.stx_dev_minor ? Probe::mounted
+                                                                                          : Probe::unknown;
 }

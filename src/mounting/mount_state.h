@@ -1,6 +1,7 @@
 // Whether a path is a mount point.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/error.h"
@@ -11,3 +12,7 @@ Result<bool> is_mounted(const std::string& path);
 
 // Prints the line "is_mounted() failed with <text>".
 void print_mount_state_failure(const Error& err);
+
+// What is mounted on the directory path leads to, as the mount table
+// records its source; nullopt where that cannot be told.
+std::optional<std::string> mounted_source(const std::string& path);

@@ -30,7 +30,9 @@ Result<MountTable> read_thread_table() {
   }
   if (fd < 0) return system_error("open", table.name, errno);
 
-  char buffer[65536];
+  // Off the stack, which may be as small as a program that does nothing
+  // needs; one table is read at a time.
+  static char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got > 0) {
@@ -65,4 +67,20 @@ Result<bool> mount_table_lists(const std::string& path) {
     start = end + 1;
   }
   return false;
+}
+
+std::optional<std::string> mount_table_source(const std::string& path) {
+  const Result<MountTable> table = read_thread_table();
+  if (table.err) return std::nullopt;
+  const std::string_view text = table.value.text;
+  // Later lines are mounted over earlier ones: the last that matches.
+  std::optional<std::string> source;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (decode_mount_point(line) == path) source = decode_mount_source(line);
+    start = end + 1;
+  }
+  return source;
 }

@@ -35,3 +35,15 @@ std::optional<std::string> decode_mount_point(std::string_view line) {
   const size_t end = line.find(' ', start);
   return unescape(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
+
+std::optional<std::string> decode_mount_source(std::string_view line) {
+  // The optional fields before the separator hold no " - ": each is
+  // "tag[:value]", and the escapes leave no space in a field.
+  const size_t separator = line.find(" - ");
+  if (separator == std::string_view::npos) return std::nullopt;
+  const size_t type_end = line.find(' ', separator + 3);
+  if (type_end == std::string_view::npos) return std::nullopt;
+  const size_t end = line.find(' ', type_end + 1);
+  return unescape(
+      line.substr(type_end + 1, end == std::string_view::npos ? std::string_view::npos : end - type_end - 1));
+}

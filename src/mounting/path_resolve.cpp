@@ -10,6 +10,7 @@
 
 #include "common/errno_text.h"
 #include "common/path.h"
+#include "mounting/outside_stat.h"
 
 namespace {
 
@@ -89,10 +90,11 @@ Result<std::string> resolve_path(const std::string& path) {
     std::string candidate = dest;
     if (candidate.back() != '/') candidate += '/';
     candidate += component;
-    struct stat st;
-    if (::lstat(candidate.c_str(), &st) != 0) return system_error("lstat", candidate, errno);
-    if (!S_ISLNK(st.st_mode)) {
-      if (!S_ISDIR(st.st_mode) && end < rest.size()) return Error{errno_description(ENOTDIR)};
+    // From outside: a mount on the component, perhaps hung, is not entered.
+    struct statx st;
+    if (const int err = stat_outside(candidate.c_str(), false, st)) return system_error("lstat", candidate, err);
+    if (!S_ISLNK(st.stx_mode)) {
+      if (!S_ISDIR(st.stx_mode) && end < rest.size()) return Error{errno_description(ENOTDIR)};
       dest = std::move(candidate);
       pos = end;
       continue;
@@ -110,7 +112,7 @@ Result<std::string> resolve_path(const std::string& path) {
     pos = 0;
   }
 
-  struct stat st;
-  if (::stat(dest.c_str(), &st) != 0) return system_error("stat", dest, errno);
+  struct statx st;
+  if (const int err = stat_outside(dest.c_str(), true, st)) return system_error("stat", dest, err);
   return dest;
 }

@@ -122,9 +122,12 @@ std::string ifile_note(const std::string& alias, bool given) {
          alias + ".\n";
 }
 const std::string kSshfsOptions =
-    ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no,idmap=user,dir_cache=no";
+    ",ssh_command=ssh -oRemoteCommand=none -oRequestTTY=no "
+    "-oStdinNull=no,ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no";
 const std::string kSshOptions =
     "ssh -G -oRemoteCommand=none -oRequestTTY=no -oStdinNull=no -x -a -oClearAllForwardings=yes";
+// The keepalive ssh gets where the sections set none.
+const std::string kSshKeepalive = " -oServerAliveInterval=15 -oServerAliveCountMax=3";
 
 // " (found through FILE, line N)" for a file below the home's .ssh.
 std::string found(const std::string& file, int line) {
@@ -144,8 +147,8 @@ std::string mounting(const Mounting& m) {
          (m.ifile_word.empty() ? "" : "IdentityFile=" + m.ifile + ",") + "HostName=" + m.hostname + kSshfsOptions +
          "' " + m.remote + ":/ " + mount +
          "\nThe ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " + kSshOptions +
-         " -oPort=" + m.port + " " + (m.ifile_word.empty() ? "" : m.ifile_word + " ") + m.host_word + " -2 -s -- " +
-         m.remote + " sftp\n";
+         " -oPort=" + m.port + " " + (m.ifile_word.empty() ? "" : m.ifile_word + " ") + m.host_word + kSshKeepalive +
+         " -2 -s -- " + m.remote + " sftp\n";
 }
 
 TEST(Check, ExplainsTheSettings) {
@@ -257,13 +260,16 @@ TEST(Check, ExplainsTheMountState) {
       "  sshfs -p 22 -o 'IdentityFile=k,HostName=w" + kSshfsOptions +
       "' u@web:/ @HOME@/Servers/w\n"
       "The ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:\n  " +
-      kSshOptions + " -oPort=22 -oIdentityFile=k -oHostName=w -2 -s -- u@web sftp\n" + ifile_note("web", true);
+      kSshOptions + " -oPort=22 -oIdentityFile=k -oHostName=w" + kSshKeepalive + " -2 -s -- u@web sftp\n" +
+      ifile_note("web", true);
   struct Row {
     std::string name, setup, expected;
   };
   const Row rows[] = {
-      {"mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/w\"\n",
-       "Mount         @HOME@/Servers/w: mounted already\nhostmount web prints its report and \"!!! Already "
+      {"mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\nmount -t tmpfs u@web:/ \"$HOME_DIR/Servers/w\"\n",
+       "Mount         @HOME@/Servers/w: mounted already\n"
+       "  mounted from u@web:/; unmount it with fusermount3 -u @HOME@/Servers/w (with -z as well where it is busy)\n"
+       "hostmount web prints its report and \"!!! Already "
        "mounted\", and runs no sshfs. Unmounted, it would run:\n"},
       {"a directory, not mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\n",
        "Mount         @HOME@/Servers/w: not mounted\nhostmount web prints its report and runs sshfs:\n"},
@@ -582,6 +588,28 @@ TEST(Check, MemoryLimits) {
       EXPECT_TRUE(r.out.starts_with(row.args.empty() ? "web\n" : "HostName      hh")) << r.out.substr(0, 200);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// hostmount-check runs in the stack that a program that does nothing
+// needs (16 KiB): the line of each setting is found with no large buffer
+// on the stack, and so is Debian's Include glob listed.
+TEST(Check, SmallStack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "ASan needs more stack than 16 KiB to start";
+#endif
+  Case c = check("stack of 16 KiB", {"web"});
+  c.home_files[".ssh/config"] = "Host web\n  HostName w\n  User u\n  IdentityFile k\n";
+  c.etc_ssh_files["ssh_config"] = "Include /etc/ssh/ssh_config.d/*.conf\n";
+  c.etc_ssh_files["ssh_config.d/20-x.conf"] = "Host other\n  User x\n";
+  c.stack_limit = 16 * 1024;
+  BLACKBOX_RUN(r, c);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("HostName      w (found through ")) << r.out;
 }
 
 }  // namespace

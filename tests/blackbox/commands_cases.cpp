@@ -246,7 +246,8 @@ TEST(Commands, SshfsGetsTheAliasWithTheSettingsForced) {
     c.expect_stdout = report(
         {.hostname = row.hostname, .user = row.user, .ifile = row.ifile.empty() ? blackbox::kDefaultIfile : row.ifile});
     const std::string option = (row.ifile.empty() ? "" : "IdentityFile=" + row.option_identity + ",") +
-                               "HostName=" + row.option_host + "," + blackbox::kSshCommand + ",idmap=user,dir_cache=no";
+                               "HostName=" + row.option_host + "," + blackbox::kSshCommand +
+                               ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no";
     // The fake records a backslash doubled.
     expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o", replace_all(option, "\\", "\\\\"), row.remote,
                                               "@HOME@/Servers/" + replace_all(row.hostname, "\\", "\\\\")}));
@@ -334,16 +335,76 @@ TEST(Commands, HostNameTokensAreExpanded) {
     c.setup = install_fake("@BIN@", "sshfs");
     c.expect_stdout = report({.hostname = row.expanded, .ifile = "/k"});
     const std::string remote = row.alias == "We;b" ? "u@" + row.expanded + ":/" : "u@" + row.alias + ":/";
+    expect_run(c, record("bin/sshfs.record",
+                         {"sshfs", "-p", "22", "-o",
+                          "IdentityFile=/k,HostName=" + row.option_host + "," + blackbox::kSshCommand +
+                              ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
+                          remote, "@HOME@/Servers/" + row.expanded}));
+  }
+}
+
+// sshfs gets a keepalive of its own only where no section for the alias,
+// in either file, sets one: ssh takes the user's values then.
+TEST(Commands, KeepaliveOnlyWhereTheUserSetsNone) {
+  const std::string keepalive = ",ServerAliveInterval=15,ServerAliveCountMax=3";
+  struct Row {
+    std::string name, user_extra, system_file, keep;
+  };
+  const Row rows[] = {
+      {"none set", "", "", keepalive},
+      {"interval in the alias's section", "  ServerAliveInterval 2\n", "", ""},
+      {"count in the system file", "", "Host *\n  serveralivecountmax=9\n", ""},
+      {"set for another host only", "Host db\n  ServerAliveInterval 2\n", "", keepalive},
+      // ssh reads these as 60 s and as no keepalive: the user's, not ours.
+      {"interval as a time", "  ServerAliveInterval 1m\n", "", ""},
+      {"interval none", "  ServerAliveInterval none\n", "", ""},
+  };
+  for (const Row& row : rows) {
+    Case c = editor_case(row.name, false);
+    c.home_files[".ssh/config"] = kWebConfig + row.user_extra;
+    if (!row.system_file.empty()) c.etc_ssh_files["ssh_config"] = row.system_file;
+    c.setup = install_fake("@BIN@", "sshfs");
+    c.expect_stdout = kWebReport;
     expect_run(c, record("bin/sshfs.record", {"sshfs", "-p", "22", "-o",
-                                              "IdentityFile=/k,HostName=" + row.option_host + "," +
-                                                  blackbox::kSshCommand + ",idmap=user,dir_cache=no",
-                                              remote, "@HOME@/Servers/" + row.expanded}));
+                                              "IdentityFile=~/.ssh/id_ed25519,HostName=web1," + blackbox::kSshCommand +
+                                                  row.keep + ",reconnect,idmap=user,dir_cache=no",
+                                              "u@web:/", "@HOME@/Servers/web1"}));
+  }
+}
+
+// A mount directory that its owner cannot read (mode 0300) cannot be
+// locked itself: the lock file of the runtime directory stands for it, and
+// where there is none the run says that it has no lock and goes on. Root
+// reads any directory, so this runs as an ordinary user.
+TEST(Commands, LockWithoutReadPermission) {
+  struct Row {
+    std::string name, runtime, line, lock_files;
+  };
+  const Row rows[] = {
+      {"with a runtime directory", "@TMP@/run", "", "1"},
+      {"without one", "@TMP@/missing",
+       "No lock for @HOME@/Servers/web1: permission denied; another run may mount there at the same time\n", "0"},
+  };
+  for (const Row& row : rows) {
+    Case c = editor_case(row.name, false);
+    c.uid = 65534;
+    c.gid = 65534;
+    c.env = std::vector<std::string>{"HOME=@HOME@", "PATH=@BIN@", "XDG_RUNTIME_DIR=" + row.runtime};
+    c.setup =
+        "printf '#!/bin/sh\\nexit 0\\n' > @BIN@/sshfs\nchmod 755 @BIN@/sshfs\n"
+        "mkdir -p @TMP@/run @HOME@/Servers/web1\nchown 65534:65534 @TMP@/run @HOME@/Servers/web1\n"
+        "chmod 0300 @HOME@/Servers/web1\n";
+    c.teardown = "echo lock files: $(ls @TMP@/run | grep -c '^hostmount-.*\\.lock$')\n";
+    c.expect_stdout = kWebReport + row.line;
+    BLACKBOX_RUN(r, c);
+    blackbox::expect_outputs(c, r);
+    EXPECT_EQ(r.setup_log, "lock files: " + row.lock_files + "\n");
   }
 }
 
 TEST(Commands, AlreadyMountedStillOpensTheEditor) {
   Case c = editor_case("already mounted", true);
-  c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs hostmount-test \"$HOME_DIR/Servers/web1\"\n" +
+  c.setup = "mkdir -p \"$HOME_DIR/Servers/web1\"\nmount -t tmpfs u@web:/ \"$HOME_DIR/Servers/web1\"\n" +
             install_fake("@BIN@", "sshfs") + install_fake("@BIN@", "subl");
   c.expect_stdout = kWebReport + "!!! Already mounted\n";
   expect_run(c, record("bin/subl.record", {"subl", "@HOME@/Servers/web1"}));
@@ -362,7 +423,8 @@ TEST(Commands, OneMountPerDirectory) {
     int web1_mounts;
   };
   const Row rows[] = {
-      {"same directory", "web", kWebReport + "!!! Already mounted\n", "timed out", 1},
+      {"same directory", "web",
+       kWebReport + "Waiting for another hostmount run on @HOME@/Servers/web1\n!!! Already mounted\n", "timed out", 1},
       {"another directory", "db", report({.hostname = "db1"}), "released", 1},
   };
   for (const Row& row : rows) {
@@ -379,7 +441,7 @@ TEST(Commands, OneMountPerDirectory) {
         "  if [ -e @TMP@/release ]; then echo released; else echo timed out; fi > @TMP@/first.waited;;\n"
         "*) : > @TMP@/release;;\n"
         "esac\n"
-        "exec /bin/mount -t tmpfs hostmount-test \"$6\"\n";
+        "exec /bin/mount -t tmpfs u@web:/ \"$6\"\n";
     c.setup = "cat > @BIN@/sshfs <<'EOF'\n" + sshfs + "EOF\nchmod 755 @BIN@/sshfs\n" +
               "(env -i HOME=@HOME@ PATH=@BIN@ @TOOL@ web > @TMP@/first.out 2>&1; echo $? > @TMP@/first.status) &\n"
               "i=0; while [ ! -e @TMP@/first.started ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"

@@ -329,16 +329,28 @@ TEST(Faults, MemoryLimits) {
     std::string name, config;
     unsigned long address_space, stack;
     bool out_of_memory;
+    std::string system_config = "";
   };
+  // Debian's system file includes a directory's files: listing it takes a
+  // buffer that must not be on the stack. 16 KiB is about what a program
+  // that does nothing needs.
   const Row rows[] = {
       {"HostName of 20 MB, address space of 80 MB", huge_config, 80'000'000, 0, false},
       {"HostName of 20 MB, address space of 40 MB", huge_config, 40'000'000, 0, true},
       {"stack of 48 KiB", kWebConfig, 0, 48 * 1024, false},
+      {"stack of 16 KiB, an Include glob", kWebConfig, 0, 16 * 1024, false,
+       "Include /etc/ssh/ssh_config.d/*.conf\nHost *\n  SendEnv LANG LC_*\n"},
   };
   for (const Row& row : rows) {
-    if (kSanitized && row.address_space != 0) continue;
+    // ASan reserves terabytes of address space, and its own start needs
+    // more stack than 16 KiB.
+    if (kSanitized && (row.address_space != 0 || row.stack < 48 * 1024)) continue;
     Case c = faked_web_case(row.name);
     c.home_files[".ssh/config"] = row.config;
+    if (!row.system_config.empty()) {
+      c.etc_ssh_files["ssh_config"] = row.system_config;
+      c.etc_ssh_files["ssh_config.d/20-x.conf"] = "Host other\n  User x\n";
+    }
     c.address_space_limit = row.address_space;
     c.stack_limit = row.stack;
     // A packet of the harness's socket cannot hold a line of 20 MB.
@@ -368,7 +380,9 @@ TEST(Faults, MemoryLimits) {
       EXPECT_EQ(runs["bin/subl.record"].size(), 1u) << r.setup_log;
     }
   }
-  if (kSanitized) GTEST_SKIP() << "address-space rows left out: ASan reserves terabytes of address space";
+  if (kSanitized)
+    GTEST_SKIP() << "address-space and 16 KiB stack rows left out: ASan reserves terabytes of address space, and "
+                    "needs more stack to start";
 }
 
 // Address spaces of a few MiB, around what the process needs to start at
@@ -456,7 +470,7 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        // sshfs reads a backslash of its -o value as an escape: doubled.
        {"sshfs", "-p", "22", "-o",
         "IdentityFile=" + replace_all(shelly, "\\", "\\\\") + ",HostName=web1," + blackbox::kSshCommand +
-            ",idmap=user,dir_cache=no",
+            ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
         "u@web:/", "@HOME@/Servers/web1"}},
       // A user with a leading hyphen is refused (commands_cases.cpp).
       {"leading hyphens in the host name and the identity file",
@@ -465,7 +479,7 @@ TEST(Faults, ValuesReachSshfsAsOneArgumentEach) {
        "",
        {"sshfs", "-p", "22", "-o",
         "IdentityFile=-i,HostName=-oProxyCommand=touch @TMP@/pwned," + blackbox::kSshCommand +
-            ",idmap=user,dir_cache=no",
+            ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
         "u@web:/", "@HOME@/Servers/-oProxyCommand=touch @TMP@/pwned"}},
       {"an alias with a leading hyphen after --",
        {"hostmount", "--", "-web;rm"},

@@ -520,7 +520,8 @@ std::vector<std::string> sshfs_args(const SshfsArgs& a) {
           "-p",
           a.port,
           "-o",
-          "IdentityFile=" + a.ifile + ",HostName=web1," + kSshCommand + ",idmap=user,dir_cache=no",
+          "IdentityFile=" + a.ifile + ",HostName=web1," + kSshCommand +
+              ",ServerAliveInterval=15,ServerAliveCountMax=3,reconnect,idmap=user,dir_cache=no",
           "u@web:/",
           a.mount};
 }

@@ -47,21 +47,46 @@ TEST(MountState, Mounted) {
     std::string name, setup;
   };
   const Row rows[] = {
-      {"tmpfs", "mkdir -p @HOME@/Servers/web1\nmount -t tmpfs none @HOME@/Servers/web1\n"},
-      {"bind mount", "mkdir -p @HOME@/Servers/web1 @TMP@/src\nmount --bind @TMP@/src @HOME@/Servers/web1\n"},
+      {"tmpfs", "mkdir -p @HOME@/Servers/web1\nmount -t tmpfs u@web:/ @HOME@/Servers/web1\n"},
+      {"bind mount",
+       "mkdir -p @HOME@/Servers/web1 @TMP@/src\nmount -t tmpfs u@web:/ @TMP@/src\n"
+       "mount --bind @TMP@/src @HOME@/Servers/web1\n"},
       {"link to a mount point",
-       "mkdir -p @HOME@/Servers @TMP@/target\nmount -t tmpfs none @TMP@/target\n"
+       "mkdir -p @HOME@/Servers @TMP@/target\nmount -t tmpfs u@web:/ @TMP@/target\n"
        "ln -s @TMP@/target @HOME@/Servers/web1\n"},
       {"relative link to a bind mount",
-       "mkdir -p @HOME@/Servers/real @TMP@/src\n"
+       "mkdir -p @HOME@/Servers/real @TMP@/src\nmount -t tmpfs u@web:/ @TMP@/src\n"
        "mount --bind @TMP@/src @HOME@/Servers/real\nln -s real @HOME@/Servers/web1\n"},
       {"link to the root", "mkdir -p @HOME@/Servers\nln -s / @HOME@/Servers/web1\n"},
   };
   for (const Row& row : rows) {
     Case c = mount_case(row.name);
     c.setup = row.setup;
-    c.teardown = "umount -l @HOME@/Servers/web1 @HOME@/Servers/real @TMP@/target 2>/dev/null || true\n";
+    c.teardown = "umount -l @HOME@/Servers/web1 @HOME@/Servers/real @TMP@/target @TMP@/src 2>/dev/null || true\n";
     c.expect_stdout = report("@HOME@/Servers/web1") + "!!! Already mounted\n";
+    blackbox::expect_case(c);
+  }
+}
+
+// What is mounted there is named where it is not what this run would
+// mount: another alias of the same host name, say. Its source as sshfs
+// records it, USER@ALIAS:/ or USER@HOST:/, is this run's.
+TEST(MountState, WhoseMountItIs) {
+  struct Row {
+    std::string name, source, line;
+  };
+  const Row rows[] = {
+      {"this alias's", "u@web:/", ""},
+      {"this host name's", "u@web1:/", ""},
+      {"another alias's", "u@ubisoft:/", "Mounted there is u@ubisoft:/ (not u@web:/)\n"},
+      {"another user's", "v@web:/", "Mounted there is v@web:/ (not u@web:/)\n"},
+      {"a space in it", "u@a b:/", "Mounted there is u@a b:/ (not u@web:/)\n"},
+  };
+  for (const Row& row : rows) {
+    Case c = mount_case(row.name);
+    c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers/web1\nmount -t tmpfs '" + row.source + "' @HOME@/Servers/web1\n";
+    c.teardown = "umount -l @HOME@/Servers/web1\n";
+    c.expect_stdout = report("@HOME@/Servers/web1") + "!!! Already mounted\n" + row.line;
     blackbox::expect_case(c);
   }
 }
@@ -94,12 +119,17 @@ TEST(MountState, CreatesTheDirectoryUnderTheUmask) {
   expect_case_and_log(c, "750 directory @HOME@/Servers\n750 directory @HOME@/Servers/web1\n");
 }
 
+// What a run says instead of running sshfs over a file that is not a
+// directory.
+const std::string kNotADirectory = "@HOME@/Servers/web1: not a directory, so nothing is mounted on it\n";
+
 TEST(MountState, FilesInTheWay) {
   {
     Case c = mount_case("regular file at the mount directory");
     c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers\necho data > @HOME@/Servers/web1\n";
     c.teardown = "cat @HOME@/Servers/web1\n";
-    c.expect_stdout = report("@HOME@/Servers/web1");
+    c.expect_stdout = report("@HOME@/Servers/web1") + kNotADirectory;
+    c.expect_status = 1;
     expect_case_and_log(c, "data\n");
   }
   {
@@ -118,7 +148,8 @@ TEST(MountState, NumbersBeyondThirtyTwoBits) {
     Case c = mount_case("sparse 5 GiB file at the mount directory");
     c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers\ntruncate -s 5G @HOME@/Servers/web1\n";
     c.teardown = "stat -c '%F %s' @HOME@/Servers/web1\n";
-    c.expect_stdout = report("@HOME@/Servers/web1");
+    c.expect_stdout = report("@HOME@/Servers/web1") + kNotADirectory;
+    c.expect_status = 1;
     expect_case_and_log(c, "regular file 5368709120\n");
   }
   {
@@ -137,7 +168,7 @@ TEST(MountState, NumbersBeyondThirtyTwoBits) {
               "  echo \"skip: no overlayfs with xino=on here: $(cat why)\"; exit 0\n"
               "fi\n"
               "echo \"inode $(stat -c %i ov/Servers)\"\n"
-              "mount -t tmpfs none ov/Servers/web1\n";
+              "mount -t tmpfs u@web:/ ov/Servers/web1\n";
     c.teardown = "umount -l @TMP@/ov/Servers/web1 @TMP@/ov @TMP@/lower 2>/dev/null || true\n";
     c.expect_stdout = report("@TMP@/ov/Servers/web1") + "!!! Already mounted\n";
     BLACKBOX_RUN(r, c);
@@ -156,7 +187,7 @@ TEST(MountState, HomeAsGiven) {
   {
     Case c = mount_case("trailing slash, mounted");
     c.env = std::vector<std::string>{"HOME=@HOME@/", "PATH=@BIN@"};
-    c.setup = "mkdir -p @HOME@/Servers/web1\nmount -t tmpfs none @HOME@/Servers/web1\n";
+    c.setup = "mkdir -p @HOME@/Servers/web1\nmount -t tmpfs u@web:/ @HOME@/Servers/web1\n";
     c.teardown = "umount -l @HOME@/Servers/web1\n";
     c.expect_stdout = report("@HOME@//Servers/web1") + "!!! Already mounted\n";
     blackbox::expect_case(c);
@@ -185,7 +216,7 @@ TEST(MountState, HomeAsGiven) {
     Case c = mount_case("relative, mounted");
     c.env = std::vector<std::string>{"HOME=rel", "PATH=@BIN@"};
     c.cwd = "@TMP@";
-    c.setup = "mkdir -p @TMP@/rel/Servers/web1\nmount -t tmpfs none @TMP@/rel/Servers/web1\n";
+    c.setup = "mkdir -p @TMP@/rel/Servers/web1\nmount -t tmpfs u@web:/ @TMP@/rel/Servers/web1\n";
     c.teardown = "umount -l @TMP@/rel/Servers/web1\n";
     c.expect_stdout = report("rel/Servers/web1") + "!!! Already mounted\n";
     blackbox::expect_case(c);
@@ -202,7 +233,7 @@ TEST(MountState, DotDotAfterALinkInHome) {
   {
     Case c = mount_case("mount at the link's target");
     c.env = std::vector<std::string>{"HOME=@TMP@/u/lnk/..", "PATH=@BIN@"};
-    c.setup = layout + "mount -t tmpfs none @TMP@/srv/a/Servers/web1\n";
+    c.setup = layout + "mount -t tmpfs u@web:/ @TMP@/srv/a/Servers/web1\n";
     c.teardown = "umount -l @TMP@/srv/a/Servers/web1\n";
     c.expect_stdout = report("@TMP@/u/lnk/../Servers/web1") + "!!! Already mounted\n";
     blackbox::expect_case(c);
@@ -210,7 +241,7 @@ TEST(MountState, DotDotAfterALinkInHome) {
   {
     Case c = mount_case("mount where the link's name stands");
     c.env = std::vector<std::string>{"HOME=@TMP@/u/lnk/..", "PATH=@BIN@"};
-    c.setup = kSilentSshfs + layout + "mount -t tmpfs none @TMP@/u/Servers/web1\n";
+    c.setup = kSilentSshfs + layout + "mount -t tmpfs u@web:/ @TMP@/u/Servers/web1\n";
     c.teardown = "umount -l @TMP@/u/Servers/web1\n";
     c.expect_stdout = report("@TMP@/u/lnk/../Servers/web1");
     blackbox::expect_case(c);
@@ -263,7 +294,7 @@ TEST(MountState, StaleFuseMount) {
 }
 
 // The quick tests settle a tmpfs mount and a plain directory: the mount table
-// is never opened.
+// is opened only for the source of the mount found.
 TEST(MountState, MountTableNotReadWhenTheQuickTestsAnswer) {
   const std::string strace = find_program("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
@@ -276,13 +307,13 @@ TEST(MountState, MountTableNotReadWhenTheQuickTestsAnswer) {
     traced_run += "env -i HOME=@HOME@ PATH=@BIN@ ASAN_OPTIONS=detect_leaks=0 " + strace +
                   " -f -qq -e trace=openat,openat2 -o " + trace + " @TOOL@ " + host + " >/dev/null\n";
     traced_run += "grep -q 'openat2(.*RESOLVE_NO_XDEV' " + trace + " && echo '" + host + ": openat2'\n";
-    traced_run += "grep mountinfo " + trace + " || true\n";
+    traced_run += "echo " + host + ": mountinfo read $(grep -c mountinfo " + trace + ")\n";
   }
   c.setup = kSilentSshfs + "mkdir -p @HOME@/Servers/web1 @HOME@/Servers/web2\n";
-  c.setup += "mount -t tmpfs none @HOME@/Servers/web1\n" + traced_run;
+  c.setup += "mount -t tmpfs u@web:/ @HOME@/Servers/web1\n" + traced_run;
   c.teardown = "umount -l @HOME@/Servers/web1\n";
   c.expect_stdout = report("@HOME@/Servers/web1") + "!!! Already mounted\n";
-  expect_case_and_log(c, "web: openat2\nplain: openat2\n");
+  expect_case_and_log(c, "web: openat2\nweb: mountinfo read 1\nplain: openat2\nplain: mountinfo read 0\n");
 }
 
 }  // namespace

@@ -86,6 +86,11 @@ const Configuration kConfigurations[] = {
     {"HostNameWithACommaAndABackslash", "web",
      "Host web\n  HostName h,x\\y\n  User u\n  IdentityFile ~/.ssh/id,web\\key\n"},
     {"UserWithAColon", "web", "Host web\n  HostName web1\n  User a:b\n  IdentityFile ~/.ssh/id\n"},
+    // The user's keepalive holds: the tool forces none of its own.
+    {"KeepaliveOfTheUser", "web",
+     "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id\n  ServerAliveInterval 7\n"},
+    {"KeepaliveCountInTheSystemFile", "web", "Host web\n  HostName web1\n  User u\n  IdentityFile ~/.ssh/id\n",
+     "Host *\n  ServerAliveCountMax 9\n"},
     // No file gives IdentityFile: ssh keeps its own default keys.
     {"NoIdentityFile", "web", "Host web\n  HostName web1\n  User u\n  Port 2222\n"},
     {"IdentitiesOnlyWithoutIdentityFile", "web", "Host web\n  HostName web1\n  User u\n  IdentitiesOnly yes\n"},
@@ -150,6 +155,20 @@ const std::map<std::string, std::vector<std::string>> kForced = {
     {"sessiontype", {"subsystem"}},
 };
 
+// What the tool forces where no section for the alias sets a keepalive.
+const std::map<std::string, std::vector<std::string>> kKeepalive = {
+    {"serveraliveinterval", {"15"}},
+    {"serveralivecountmax", {"3"}},
+};
+
+// Whether the configuration sets a keepalive of its own (these files name
+// it in this spelling only).
+bool sets_keepalive(const Configuration& config) {
+  for (const char* file : {config.user_file, config.system_file, config.included_file})
+    if (std::string(file).find("ServerAlive") != std::string::npos) return true;
+  return false;
+}
+
 class SshfsSshDiff : public testing::TestWithParam<Configuration> {};
 
 TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
@@ -206,7 +225,9 @@ TEST_P(SshfsSshDiff, SshOfTheMountResolvesAsSshOfTheAlias) {
         << context;
   via.erase("identityfile");
   direct.erase("identityfile");
-  for (const auto& [key, want] : kForced) {
+  std::map<std::string, std::vector<std::string>> forced = kForced;
+  if (!sets_keepalive(config)) forced.insert(kKeepalive.begin(), kKeepalive.end());
+  for (const auto& [key, want] : forced) {
     const auto found = via.find(key);
     EXPECT_EQ(joined(found == via.end() ? std::vector<std::string>{} : found->second), joined(want))
         << "the forced option " << key << "\n"

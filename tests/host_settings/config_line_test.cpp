@@ -14,7 +14,10 @@
 
 namespace {
 
-const char* const kNames[] = {"hostname", "user", "port", "identityfile", "host", "include", "match", "other"};
+// The lower-case name of a keyword, "other" for none.
+std::string_view name_of(Keyword k) {
+  return k == Keyword::other ? "other" : config_line_detail::kNames[static_cast<size_t>(k)];
+}
 
 // The lines of a text that the reader gives, with every setting asked for,
 // as "key=value", space-separated; a Host line's patterns in brackets as
@@ -37,9 +40,7 @@ std::string read_lines(const std::string& text) {
         if (line.keyword == Keyword::host)
           out.append("[").append(raw_value(line.value)).append("]");
         else
-          out.append(kNames[static_cast<size_t>(line.keyword)])
-              .append("=")
-              .append(sanitize_utf8(config_value(line.value)));
+          out.append(name_of(line.keyword)).append("=").append(sanitize_utf8(config_value(line.value)));
       }
       EXPECT_EQ(status, LineReader::end_of_file);
       if (size == 64 * 1024 && walk == LineWalk::bits) first = out;
@@ -114,8 +115,8 @@ TEST(ConfigLine, SettingsAskedFor) {
     LineOfInterest line;
     const LinesWanted wanted{.settings = 1u << kUser | 1u << kIdentityFile, .every_host_line = true};
     while (reader.next(wanted, line) == LineReader::line) seen.push_back(line.keyword);
-    EXPECT_EQ(seen, (std::vector<Keyword>{Keyword::user, Keyword::identityfile, Keyword::host, Keyword::include,
-                                          Keyword::match}));
+    EXPECT_EQ(seen, (std::vector<Keyword>{keyword_of_setting(kUser), keyword_of_setting(kIdentityFile), Keyword::host,
+                                          Keyword::include, Keyword::match}));
   }
 }
 
@@ -162,7 +163,9 @@ TEST(ConfigLine, HostLinesThatChangeNothingArePassedOver) {
 // keyword is what keyword_of says, and the guess from its first four bytes
 // never rules out the keyword it is.
 TEST(ConfigLine, KeywordGuessAndComparison) {
-  const std::string names[] = {"HostName", "User", "Port", "IdentityFile", "Host", "Include", "Match"};
+  const std::string names[] = {
+      "HostName",           "User", "Port", "IdentityFile", "Host", "Include", "Match", "ServerAliveInterval",
+      "ServerAliveCountMax"};
   std::vector<std::string> lines = {"Hos x",
                                     "HOSTS x",
                                     "Hostnam",
@@ -193,9 +196,9 @@ TEST(ConfigLine, KeywordGuessAndComparison) {
   // Random lines of the bytes that matter: letters of the keywords in both
   // cases, the bytes one bit away from them, separators and U+0130.
   std::mt19937 random(20);
-  const std::string bytes = "hHoOsStTnNaAmMeEuUrRpPiIdDyYfFlLcC@`xX \t=\r\xC4\xB0\xB1\x80";
+  const std::string bytes = "hHoOsStTnNaAmMeEuUrRpPiIdDyYfFlLcCvVkKxX@` \t=\r\xC4\xB0\xB1\x80\xE2\x84\xAA";
   for (int i = 0; i < 20000; ++i) {
-    std::string line = names[random() % 7].substr(0, random() % 13);
+    std::string line = names[random() % std::size(names)].substr(0, random() % 21);
     for (size_t n = random() % 4; n > 0; --n)
       line.insert(random() % (line.size() + 1), 1, bytes[random() % bytes.size()]);
     lines.push_back(line);
@@ -207,9 +210,43 @@ TEST(ConfigLine, KeywordGuessAndComparison) {
     const Keyword guess = keyword_guess(line.data(), line.size());
     EXPECT_EQ(line_keyword(line, guess).keyword, exact) << line;
     EXPECT_EQ(line_keyword(line, guess).end, end) << line;
-    EXPECT_TRUE(exact == Keyword::other || exact == guess ||
-                (guess == Keyword::include && exact == Keyword::identityfile))
-        << line;
+    // A line that may hold a character folding to ASCII is guessed Include.
+    EXPECT_TRUE(exact == Keyword::other || exact == guess || guess == Keyword::include) << line;
+  }
+}
+
+// Any keyword of ssh_config(5) can be a row of the table: these share their
+// first four bytes with others (HostKeyAlias with Host and HostName,
+// IdentitiesOnly with IdentityFile, UserKnownHostsFile with User) or hold
+// "i" and "k" there (StrictHostKeyChecking). The guesses build, and each
+// name is guessed as itself.
+TEST(ConfigLine, GuessesTakeAnyKeyword) {
+  static constexpr std::array<std::string_view, 11> kMore = {"hostname",
+                                                             "user",
+                                                             "port",
+                                                             "identityfile",
+                                                             "identitiesonly",
+                                                             "hostkeyalias",
+                                                             "userknownhostsfile",
+                                                             "stricthostkeychecking",
+                                                             "host",
+                                                             "include",
+                                                             "match"};
+  static constexpr auto guesses = config_line_detail::make_guesses(kMore);
+  static constexpr byte_search::WordSet<guesses.n> set(guesses.fours.data());
+  for (size_t i = 0; i < kMore.size(); ++i) {
+    const std::string line = std::string(kMore[i]) + " x";
+    const int at = set.find(byte_search::lowered4(line.data()));
+    ASSERT_GE(at, 0) << line;
+    const config_line_detail::Guess& g = guesses.guesses[static_cast<size_t>(at)];
+    const auto keyword = static_cast<Keyword>(i);
+    if (kMore[i].size() == 4) {
+      EXPECT_EQ(g.alone, keyword) << line;
+    } else {
+      bool found = false;
+      for (size_t c = g.first; c < size_t{g.first} + g.count; ++c) found |= guesses.longer[c] == keyword;
+      EXPECT_TRUE(found) << line;
+    }
   }
 }
 

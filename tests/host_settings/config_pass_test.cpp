@@ -43,14 +43,14 @@ struct Pass : ::testing::Test {
     return first;
   }
   // "user: h,u,p,i system: h,u,p,i" (each file's answer for HostName, User,
-  // Port and IdentityFile), or "failed".
+  // Port and IdentityFile, the settings reported), or "failed".
   std::string found(const std::string& alias, LoadLimits limits = {}) const {
     const Result<FoundSettings> p = pass(alias, limits);
     if (p.err) return "failed";
     std::string out = "user:";
-    for (size_t i = 0; i < kSettings; ++i) out += (i ? "," : " ") + p.value.user[i];
+    for (size_t i = 0; i < kReportedSettings; ++i) out += (i ? "," : " ") + p.value.user[i];
     out += " system:";
-    for (size_t i = 0; i < kSettings; ++i) out += (i ? "," : " ") + p.value.system[i];
+    for (size_t i = 0; i < kReportedSettings; ++i) out += (i ? "," : " ") + p.value.system[i];
     return out;
   }
   // The user file's answer for one setting, as the pass gives it.
@@ -97,6 +97,10 @@ TEST_F(Pass, SectionOrder) {
        "\xC3\xA9\xEF\xBF\xBDz"},
       {"CR LF", "Host web\r\nUser u\r\n", "web", kUser, "u"},
       {"a value is whole, commas and all", "User a,b\n", "a", kUser, "a,b"},
+      {"keepalive interval", "Host web\nServerAliveInterval 2\n", "web", kServerAliveInterval, "2"},
+      {"keepalive count", "Host *\n  serveralivecountmax=5\n", "web", kServerAliveCountMax, "5"},
+      {"keepalive of another host", "Host db\nServerAliveInterval 2\n", "web", kServerAliveInterval, ""},
+      {"interval is not count", "ServerAliveInterval 2\n", "web", kServerAliveCountMax, ""},
   };
   for (const Row& row : rows) EXPECT_EQ(user_value(row.text, row.alias, row.setting), row.expected) << row.name;
 }
