@@ -3,8 +3,6 @@
 #include <errno.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-
 #include "check/output_line.h"
 #include "cli/quote.h"
 #include "common/concat.h"
@@ -188,13 +186,13 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
   const std::string& ifile = check.settings[kIdentityFile].value;
   std::string remote;
   {
-    const SshfsEncoded encoded = sshfs_encoded({alias, hostname, user, ifile, check.ifile_given, check.keepalive});
+    const SshfsArguments args =
+        sshfs_arguments({alias, hostname, user, ifile, check.ifile_given, check.keepalive}, port, check.mount);
+    const SshfsEncoded& encoded = args.encoded;
     OutputLine sshfs;
     sshfs.text("  ");
-    for (const std::string_view w :
-         {std::string_view("sshfs"), std::string_view("-p"), std::string_view(port), std::string_view("-o"),
-          std::string_view(encoded.options), std::string_view(encoded.remote), std::string_view(check.mount)})
-      sshfs.word(w);
+    sshfs.word("sshfs");
+    args.apply([&](const auto&... words) { (sshfs.word(words), ...); });
     sshfs.write(fd);
     // What sshfs hands ssh as the host: the remote up to ":/", without
     // the brackets around it.
@@ -202,15 +200,8 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
     if (remote.starts_with('[')) remote = remote.substr(1, remote.size() - 2);
   }
   line(fd, {"The ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:"});
-  // sshfs passes IdentityFile and HostName on unescaped; ssh expands tokens
-  // in HostName, hence the doubled "%".
-  std::string host_option = "-oHostName=";
-  host_option.reserve(host_option.size() + hostname.size() +
-                      static_cast<size_t>(std::count(hostname.begin(), hostname.end(), '%')));
-  for (const char ch : hostname) {
-    host_option += ch;
-    if (ch == '%') host_option += '%';
-  }
+  // sshfs passes IdentityFile and HostName on unescaped.
+  const std::string host_option = ssh_hostname_option(hostname);
   const std::string port_option = "-oPort=" + port, ifile_option = "-oIdentityFile=" + ifile;
   OutputLine ssh;
   ssh.text("  ");
