@@ -1,5 +1,7 @@
 #include "check/aliases.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "host_settings/lookup.h"
@@ -14,11 +16,8 @@ constexpr unsigned kStopping = [] {
     if (row.required && row.fallback.empty()) mask |= 1u << row.setting;
   return mask;
 }();
-static_assert([] {
-  for (const SettingInfo& row : kSettingTable)
-    if (row.required && row.rule != ValueRule::any) return false;
-  return true;
-}());
+static_assert(std::all_of(std::begin(kSettingTable), std::end(kSettingTable),
+                          [](const SettingInfo& row) { return !row.required || row.rule == ValueRule::any; }));
 
 // The listing keeps of the settings only those, HostName and User, and of
 // their values only whether they are empty, but those that may make the

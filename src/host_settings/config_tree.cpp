@@ -26,7 +26,7 @@ struct TreeBuilder {
     tree.settings = w.settings;
   }
 
-  LinesWanted wanted(const Frame&) const { return lines; }
+  LinesWanted wanted(const Frame& /*frame*/) const { return lines; }
   void opened(Frame& frame, const Frame* including);
   void closed(const Frame& frame) {
     tree.files[frame.data.file].entries_end = static_cast<uint32_t>(tree.entries.size());
