@@ -32,12 +32,12 @@ constexpr int kNoAlias = 80;
 // what this run would mount, by its source as sshfs records it (the remote
 // it was handed), so that another alias of the same host name is not taken
 // for this one.
-void say_whose_mount(std::string_view alias, const std::string& hostname, const std::string& user,
-                     const std::string& ifile, const std::string& mount) {
+void say_whose_mount(std::string_view alias, const ResolvedHost& host, const std::string& mount) {
   const std::optional<std::string> source = mounted_source(mount);
   if (!source) return;
-  const std::string remote = sshfs_encoded({alias, hostname, user, ifile}).remote;
-  if (*source == remote || *source == concat({user, "@", hostname, ":/"})) return;
+  const SshfsTarget target = sshfs_target(alias, host);
+  const std::string remote = sshfs_encoded(target).remote;
+  if (*source == remote || *source == concat({target.user, "@", target.hostname, ":/"})) return;
   print_line({"Mounted there is", *source, concat({"(not ", remote, ")"})});
 }
 
@@ -105,15 +105,13 @@ int main(int argc, char** argv) {
   bool commands_ok = true;
   if (mounted) {
     print_line({"!!! Already mounted"});
-    say_whose_mount(alias, hostname, user, ifile, mount);
+    say_whose_mount(alias, settings.value, mount);
   } else if (const MaybeError refused = refuse_mount_dir(mount)) {
     // As after a failed mount.
     print_line({refused->text});
     commands_ok = false;
   } else {
-    commands_ok = mount_sshfs(
-        {alias, hostname, user, ifile, settings.value.ifile_given, wants_keepalive(settings.value.settings)}, port,
-        mount);
+    commands_ok = mount_sshfs(alias, settings.value, mount);
   }
   unlock_mount_dir(lock);
   if (!run_editor(mount, eFlag)) commands_ok = false;

@@ -51,7 +51,7 @@ RunPlan plan_run(std::string_view alias, const ResolvedHost& host) {
             concat({"HostName ", quote(s[kHostName]), " cannot be mounted: its ", quote(dots),
                     " component would put the mount on a directory that is not its own under ~/Servers"}),
             {}};
-  const SshfsTarget target{alias, s[kHostName], s[kUser], s[kIdentityFile], host.ifile_given};
+  const SshfsTarget target = sshfs_target(alias, host);
   if (std::string why = user_refusal(target); !why.empty())
     return {RunStep::refuse, concat({"User ", quote(s[kUser]), " cannot be handed to sshfs: ", why}), {}};
   if (std::string why = host_refusal(target); !why.empty())
