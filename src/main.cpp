@@ -35,9 +35,9 @@ constexpr int kNoAlias = 80;
 void say_whose_mount(std::string_view alias, const ResolvedHost& host, const std::string& mount) {
   const std::optional<std::string> source = mounted_source(mount);
   if (!source) return;
-  const std::string remote = sshfs_encoded(sshfs_target(alias, host)).remote;
-  const HostSettings& s = host.settings;
-  if (*source == remote || *source == concat({s[kUser], "@", s[kHostName], ":/"})) return;
+  const SshfsTarget target = sshfs_target(alias, host);
+  const std::string remote = sshfs_encoded(target).remote;
+  if (*source == remote || *source == concat({target.user, "@", target.hostname, ":/"})) return;
   print_line({"Mounted there is", *source, concat({"(not ", remote, ")"})});
 }
 

@@ -1,39 +1,31 @@
 #include "check/aliases.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
-#include <unordered_set>
 
 #include "host_settings/lookup.h"
 #include "host_settings/setting_rules.h"
 #include "mounting/run_plan.h"
 
-std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines) {
-  std::vector<std::string> out;
-  std::unordered_set<std::string_view> seen;
-  for (const std::string& line : host_lines) {
-    const std::string_view value = line;
-    for (size_t pos = 0; pos < value.size();) {
-      size_t end = value.find(' ', pos);
-      if (end == std::string_view::npos) end = value.size();
-      const std::string_view piece = value.substr(pos, end - pos);
-      pos = end + 1;
-      if (piece.empty() || piece.front() == '!' || piece.find_first_of("*?") != std::string_view::npos) continue;
-      // The views point into host_lines, which outlives the set.
-      if (seen.insert(piece).second) out.emplace_back(piece);
-    }
-  }
-  return out;
-}
+// The settings a run stops without: those required that have no built-in
+// default. Every required one takes any value, so only no value stops it.
+constexpr unsigned kStopping = [] {
+  unsigned mask = 0;
+  for (const SettingInfo& row : kSettingTable)
+    if (row.required && row.fallback.empty()) mask |= 1u << row.setting;
+  return mask;
+}();
+static_assert(std::all_of(std::begin(kSettingTable), std::end(kSettingTable),
+                          [](const SettingInfo& row) { return !row.required || row.rule == ValueRule::any; }));
 
-// The listing keeps of the settings only HostName and User, and of their
-// values only whether they are empty, but those that may make the run
-// refuse them: IdentityFile always settles, to its default at least, and
-// plan_run looks only at whether it holds a NUL byte, which never stops a
-// run; tokens in HostName are kept, as a value with "%".
-static_assert(kSettingTable[kHostName].rule == ValueRule::any && kSettingTable[kUser].rule == ValueRule::any);
-static_assert(kSettingTable[kHostName].fallback.empty() && kSettingTable[kUser].fallback.empty());
-static_assert(kSettingTable[kIdentityFile].rule == ValueRule::any && !kSettingTable[kIdentityFile].fallback.empty());
-constexpr TreeWanted kListed{(1u << kHostName) | (1u << kUser), false, value_may_refuse};
+// The listing keeps of the settings only those, HostName and User, and of
+// their values only whether they are empty, but those that may make the
+// run refuse them: IdentityFile always settles, to its default at least,
+// and plan_run looks only at whether it holds a NUL byte, which never stops
+// a run; tokens in HostName are kept, as a value with "%".
+static_assert(kStopping == ((1u << kHostName) | (1u << kUser)));
+constexpr TreeWanted kListed{kStopping, value_may_refuse};
 
 bool alias_resolves(const ConfigTree& tree, std::string_view alias, const AliasOrigins& origins) {
   // An origin is a value that is not empty, which a setting of any value
@@ -61,7 +53,7 @@ bool alias_resolves(const ConfigTree& tree, std::string_view alias, const AliasO
 
 Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* where, const LoadLimits& limits) {
   // One reading of the files, whatever the number of aliases.
-  Result<ConfigTree> tree = read_config_tree(paths, limits, where, {}, kListed);
+  Result<ConfigTree> tree = read_config_tree(paths, limits, where, kListed);
   if (tree.err) return *tree.err;
   AliasListing listing{std::move(tree.value), {}, false};
   listing.no_files = listing.tree.files.empty();

@@ -10,13 +10,8 @@
 #include "host_settings/alias_listing.h"
 #include "host_settings/config_pass.h"
 
-// The literal patterns of Host line values, each once, in order: pieces
-// split at spaces, without wildcards ("*", "?") or a leading "!", which
-// name no one alias.
-std::vector<std::string> literal_patterns(const std::vector<std::string>& host_lines);
-
 // The aliases for which the tool prints its report, from one reading of
-// the files: views into the tree, in the order of literal_aliases. The
+// the files: views into the tree, in the order of their Host lines. The
 // tree keeps HostName and User, and of their values only whether they are
 // empty, but for those that value_may_refuse takes (run_plan.h).
 struct AliasListing {

@@ -3,16 +3,10 @@
 #include <errno.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <optional>
-
-#include "check/aliases.h"
 #include "check/output_line.h"
 #include "cli/quote.h"
 #include "common/concat.h"
 #include "common/output.h"
-#include "host_settings/alias_listing.h"
-#include "host_settings/host_line.h"
 #include "host_settings/lookup.h"
 #include "host_settings/setting_rules.h"
 #include "mounting/commands.h"
@@ -74,26 +68,6 @@ std::string listed(const std::vector<std::string>& names) {
   return out;
 }
 
-// A file of the tree whose Host line names the alias, read only for other
-// hosts: an Include on the way to it stands in a section that does not
-// apply to the alias. Gives the file and the one with that Include.
-std::optional<std::pair<uint32_t, uint32_t>> hidden_section(const ConfigTree& tree, std::string_view alias) {
-  const PreparedAlias prepared = prepare_alias(alias);
-  for (const ConfigTree::Section& section : tree.sections) {
-    if (section.host_line < 0) continue;
-    const std::vector<std::string> names =
-        literal_patterns({std::string(tree.host_line(static_cast<size_t>(section.host_line)))});
-    if (std::find(names.begin(), names.end(), alias) == names.end()) continue;
-    for (uint32_t file = section.file; tree.files[file].include_section >= 0;) {
-      const ConfigTree::Section& by = tree.sections[static_cast<size_t>(tree.files[file].include_section)];
-      if (by.host_line >= 0 && !host_patterns_apply(tree.host_line(static_cast<size_t>(by.host_line)), prepared))
-        return std::pair{section.file, by.file};
-      file = by.file;
-    }
-  }
-  return std::nullopt;
-}
-
 void mount_state(AliasCheck& check) {
   check.mount = mount_dir_path(check.settings[kHostName].value);
   // From outside: a hung mount there is not entered.
@@ -110,37 +84,31 @@ void mount_state(AliasCheck& check) {
 
 AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   AliasCheck check;
-  Result<ConfigTree> tree = read_config_tree(paths, {}, &check.failure, alias);
-  if (tree.err) {
-    check.load_error = std::move(tree.err);
+  AliasNotes notes;
+  Result<FoundSettings> found = find_settings(paths, alias, {}, {.failure = &check.failure, .alias = &notes});
+  if (found.err) {
+    check.load_error = std::move(found.err);
     check.plan = plan_run(alias, {});  // hostmount's values then are empty
     return check;
   }
-  check.no_files = std::none_of(tree.value.files.begin(), tree.value.files.end(),
-                                [](const ConfigTree::File& f) { return f.parent < 0; });
-  const std::vector<std::string_view> one{alias};
-  const AliasOrigins origins = resolve_aliases(tree.value, one).front();
+  check.no_files = !notes.any_file;
   for (size_t i = 0; i < kReportedSettings; ++i) {
     CheckedSetting s{std::string(kSettingTable[i].display), "", "", 0, ""};
-    const int32_t at = origins.user[i] >= 0 ? origins.user[i] : origins.system[i];
-    if (at >= 0) {
-      const ConfigTree::Entry& entry = tree.value.entries[static_cast<size_t>(at)];
-      s.file = tree.value.files[entry.file].path;
-      s.line = entry.line;
+    const bool user = !found.value.user[i].empty();
+    const std::string& value = user ? found.value.user[i] : found.value.system[i];
+    if (!value.empty()) {
+      ValuePlace& place = (user ? notes.user : notes.system)[i];
+      s.file = std::move(place.file);
+      s.line = place.line;
       // Kept only when invalid: a valid value is the setting's own.
-      const auto setting = static_cast<Setting>(i);
-      if (!setting_value_valid(setting, tree.value.value(entry))) s.found = tree.value.value(entry);
+      if (!setting_value_valid(static_cast<Setting>(i), value)) s.found = value;
     }
     check.settings.push_back(std::move(s));
   }
-  const std::vector<std::string_view> names = literal_aliases(tree.value);
-  check.named = std::find(names.begin(), names.end(), alias) != names.end();
-  if (const auto hidden = hidden_section(tree.value, alias)) {
-    check.hidden_in = tree.value.files[hidden->first].path;
-    check.included_by = tree.value.files[hidden->second].path;
-  }
-  ResolvedHost host = alias_settings(take_found_settings(tree.value, origins), alias);
-  tree.value = {};  // a value may be as large as the files
+  check.named = notes.named;
+  check.hidden_in = std::move(notes.hidden_in);
+  check.included_by = std::move(notes.included_by);
+  ResolvedHost host = alias_settings(std::move(found.value), alias);
   check.plan = plan_run(alias, host);
   check.ifile_given = host.ifile_given;
   check.keepalive = wants_keepalive(host.settings);
@@ -218,13 +186,13 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
   const std::string& ifile = check.settings[kIdentityFile].value;
   std::string remote;
   {
-    const SshfsEncoded encoded = sshfs_encoded({alias, hostname, user, ifile, check.ifile_given, check.keepalive});
+    const SshfsArguments args =
+        sshfs_arguments({alias, hostname, user, ifile, check.ifile_given, check.keepalive}, port, check.mount);
+    const SshfsEncoded& encoded = args.encoded;
     OutputLine sshfs;
     sshfs.text("  ");
-    for (const std::string_view w :
-         {std::string_view("sshfs"), std::string_view("-p"), std::string_view(port), std::string_view("-o"),
-          std::string_view(encoded.options), std::string_view(encoded.remote), std::string_view(check.mount)})
-      sshfs.word(w);
+    sshfs.word("sshfs");
+    args.apply([&](const auto&... words) { (sshfs.word(words), ...); });
     sshfs.write(fd);
     // What sshfs hands ssh as the host: the remote up to ":/", without
     // the brackets around it.
@@ -232,15 +200,8 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
     if (remote.starts_with('[')) remote = remote.substr(1, remote.size() - 2);
   }
   line(fd, {"The ssh that sshfs starts gets these options; ssh -G shows every setting it then uses:"});
-  // sshfs passes IdentityFile and HostName on unescaped; ssh expands tokens
-  // in HostName, hence the doubled "%".
-  std::string host_option = "-oHostName=";
-  host_option.reserve(host_option.size() + hostname.size() +
-                      static_cast<size_t>(std::count(hostname.begin(), hostname.end(), '%')));
-  for (const char ch : hostname) {
-    host_option += ch;
-    if (ch == '%') host_option += '%';
-  }
+  // sshfs passes IdentityFile and HostName on unescaped.
+  const std::string host_option = ssh_hostname_option(hostname);
   const std::string port_option = "-oPort=" + port, ifile_option = "-oIdentityFile=" + ifile;
   OutputLine ssh;
   ssh.text("  ");
@@ -289,7 +250,7 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
   for (size_t i = 0; i < check.settings.size(); ++i) {
     const CheckedSetting& s = check.settings[i];
     setting_line(fd, s, static_cast<Setting>(i));
-    if (s.value.empty() && i != kPort) missing.push_back(s.keyword);
+    if (s.value.empty() && kSettingTable[i].required) missing.push_back(s.keyword);
   }
   if (check.plan.step == RunStep::go_on) {
     explain_mount(check, alias, fd);

@@ -1,326 +1,18 @@
 #include "host_settings/alias_listing.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
-#include <memory>
-#include <optional>
 #include <unordered_map>
 
 #include "common/utf8.h"
-#include "host_settings/config_line.h"
 #include "host_settings/host_line.h"
-#include "host_settings/include_files.h"
-#include "host_settings/line_reader.h"
+#include "host_settings/host_literals.h"
+#include "host_settings/text_index.h"
 
 namespace {
 
 constexpr unsigned kAllSettings = (1u << kSettings) - 1;
-// Texts above this size get a string of their own.
-constexpr size_t kOwnedText = 4096;
-
-// --- Reading ----------------------------------------------------------------
-
-// The file open at one level of Include, as in a pass: its reader's buffer
-// serves the next file at that level.
-struct Frame {
-  explicit Frame(size_t buffer_size) : reader(buffer_size) {}
-  LineReader reader;
-  int level = 0;
-  uint32_t file = 0;
-  uint32_t section = 0;
-  bool count_lines = false;  // the current section takes in the alias whose lines are counted
-  IncludedFiles includes;
-  size_t next_include = 0;
-};
-
-struct Reading {
-  Reading(const ConfigPaths& p, const LoadLimits& l, LoadFailure* f, std::string_view lines_for, const TreeWanted& w)
-      : paths(p),
-        limits(l),
-        failure(f),
-        // Every Host line, and the settings kept: the reader passes over the
-        // others.
-        lines{w.settings, nullptr, false, true},
-        keep_values(w.values),
-        kept_values(w.kept),
-        budget{l.max_bytes} {
-    tree.settings = w.settings;
-    if (!lines_for.empty()) counted_alias = prepare_alias(lines_for);
-  }
-
-  MaybeError read_file(const std::string& path, bool system);
-  ConfigTree tree;
-
- private:
-  MaybeError open(const std::string& path, Frame* including, Absent absent, bool system);
-  void close(Frame& frame);
-  MaybeError include(Frame& frame, std::string_view value);
-  void host(Frame& frame, std::string_view value);
-  void setting(const Frame& frame, Setting s, std::string_view value);
-  void new_section(Frame& frame, int32_t host_line);
-  Error failed(const std::string& file, Error err) const;
-  Error failed(const Frame& frame, Error err) const;
-
-  const ConfigPaths& paths;
-  const LoadLimits& limits;
-  LoadFailure* failure;
-  const LinesWanted lines;
-  const bool keep_values;
-  bool (*const kept_values)(std::string_view);
-  std::optional<PreparedAlias> counted_alias;
-  ReadBudget budget;
-  DirectoryListings listings;
-  std::vector<std::unique_ptr<Frame>> frames;  // by level
-  size_t depth = 0;
-  uint32_t files = 0;
-};
-
-Error Reading::failed(const std::string& file, Error err) const {
-  if (failure) *failure = {file, 0};
-  return err;
-}
-
-Error Reading::failed(const Frame& frame, Error err) const {
-  if (failure) *failure = {frame.reader.path(), frame.reader.line_number()};
-  return err;
-}
-
-// As the reader decodes a value: a byte that is not valid UTF-8 as U+FFFD.
-TextStore::Piece add_decoded(TextStore& store, std::string_view text) {
-  if (is_ascii(text)) return store.add(text);
-  return store.add(sanitize_utf8(text));
-}
-
-void Reading::new_section(Frame& frame, int32_t host_line) {
-  frame.section = static_cast<uint32_t>(tree.sections.size());
-  tree.sections.push_back({frame.file, host_line});
-}
-
-MaybeError Reading::open(const std::string& path, Frame* including, Absent absent, bool system) {
-  const int level = including ? including->level + 1 : 0;
-  if (frames.size() <= static_cast<size_t>(level)) frames.push_back(std::make_unique<Frame>(limits.buffer_size));
-  Frame& frame = *frames[static_cast<size_t>(level)];
-  if (MaybeError err = frame.reader.open(path, absent, budget)) return err;
-  if (!frame.reader.is_open()) return std::nullopt;
-  if (++files > limits.max_files) {
-    frame.reader.close();
-    return Error{"more than " + std::to_string(limits.max_files) + " configuration files"};
-  }
-  frame.level = level;
-  frame.file = static_cast<uint32_t>(tree.files.size());
-  ConfigTree::File file{path, -1, -1, 0, system};
-  if (including) {
-    file.parent = static_cast<int32_t>(including->file);
-    file.include_section = static_cast<int32_t>(including->section);
-  }
-  tree.files.push_back(std::move(file));
-  frame.count_lines = counted_alias.has_value();
-  frame.includes.clear();
-  frame.next_include = 0;
-  new_section(frame, -1);
-  depth = static_cast<size_t>(level) + 1;
-  return std::nullopt;
-}
-
-void Reading::close(Frame& frame) {
-  frame.reader.close();
-  tree.files[frame.file].entries_end = static_cast<uint32_t>(tree.entries.size());
-  --depth;
-}
-
-MaybeError Reading::include(Frame& frame, std::string_view value) {
-  if (frame.level >= kMaxIncludeLevel) return operation_error("", frame.reader.path(), "Include nested too deeply");
-  const std::string paths_named = sanitize_utf8(config_value(value));
-  frame.next_include = 0;
-  return included_files(paths_named, frame.reader.path(), paths.home, listings, frame.includes);
-}
-
-void Reading::host(Frame& frame, std::string_view value) {
-  const std::string_view patterns = raw_value(value);
-  new_section(frame, static_cast<int32_t>(tree.host_lines.size()));
-  tree.host_lines.push_back(tree.text.add(patterns));
-  frame.count_lines = counted_alias && host_patterns_apply(patterns, *counted_alias);
-}
-
-void Reading::setting(const Frame& frame, Setting s, std::string_view value) {
-  const uint32_t at = static_cast<uint32_t>(tree.entries.size());
-  // A segment goes on until an included file adds one of its own.
-  if (tree.segments.empty() || tree.segments.back().section != frame.section || tree.segments.back().end != at)
-    tree.segments.push_back({frame.section, at, at});
-  ++tree.segments.back().end;
-  const std::string_view text = config_value(value);
-  // Decoding never empties a value: a byte that is not UTF-8 becomes U+FFFD.
-  TextStore::Piece piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
-  if (keep_values) {
-    piece = add_decoded(tree.text, text);
-  } else if (kept_values != nullptr && kept_values(text)) {
-    piece = add_decoded(tree.text, text);
-    ++tree.values_kept;
-  }
-  tree.entries.push_back({s, frame.file, frame.count_lines ? frame.reader.line_number() : 0, piece});
-}
-
-MaybeError Reading::read_file(const std::string& path, bool system) {
-  if (MaybeError err = open(path, nullptr, Absent::no_such_file, system)) return failed(path, std::move(*err));
-  LineOfInterest line;
-  while (depth > 0) {
-    Frame& frame = *frames[depth - 1];
-    if (frame.next_include < frame.includes.size()) {
-      const size_t next = frame.next_include++;
-      const Absent absent = frame.includes.found[next] ? Absent::fails : Absent::nothing_there;
-      if (MaybeError err = open(frame.includes.paths[next], &frame, absent, system))
-        return failed(frame, std::move(*err));
-      continue;
-    }
-    switch (frame.reader.next(lines, line)) {
-      case LineReader::failed: return failed(frame, frame.reader.take_failure());
-      case LineReader::end_of_file: close(frame); continue;
-      case LineReader::line: break;
-    }
-    switch (line.keyword) {
-      case Keyword::host: host(frame, line.value); break;
-      case Keyword::include:
-        if (MaybeError err = include(frame, line.value)) return failed(frame, std::move(*err));
-        break;
-      case Keyword::match: return failed(frame, operation_error("", frame.reader.path(), "Match is not supported"));
-      case Keyword::other: break;
-      default: setting(frame, static_cast<Setting>(line.keyword), line.value);
-    }
-  }
-  return std::nullopt;
-}
-
-// --- Looking up by text -----------------------------------------------------
-
-constexpr uint32_t kNone = UINT32_MAX;
-
-// Open addressing over ids, each keyed by a text that the caller keeps in
-// `keys`.
-class TextIndex {
- public:
-  // The id whose key is `key`, or kNone.
-  uint32_t find(std::string_view key, const std::vector<std::string_view>& keys) const {
-    if (slots_.empty()) return kNone;
-    for (size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
-      const uint32_t id = slots_[i];
-      if (id == kNone || keys[id] == key) return id;
-    }
-  }
-  // Room for n keys without growing, made while the index is empty: its
-  // table is then made once, not grown step by step.
-  void reserve(size_t n) {
-    if (count_ != 0 || n * 2 <= slots_.size()) return;
-    size_t size = 16;
-    while (size < n * 2) size *= 2;
-    slots_.assign(size, kNone);
-  }
-  // Adds id unless an id with its key is there already; gives that one, or id.
-  uint32_t insert(uint32_t id, const std::vector<std::string_view>& keys) {
-    if ((count_ + 1) * 2 > slots_.size()) grow(keys);
-    for (size_t i = hash(keys[id]) & mask();; i = (i + 1) & mask()) {
-      if (slots_[i] == kNone) {
-        slots_[i] = id;
-        ++count_;
-        return id;
-      }
-      if (keys[slots_[i]] == keys[id]) return slots_[i];
-    }
-  }
-
- private:
-  // FNV-1a over eight bytes at a time: the keys are short names.
-  static size_t hash(std::string_view s) {
-    uint64_t h = 0xcbf29ce484222325u;
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      h = (h ^ word) * 0x100000001b3u;
-      h ^= h >> 29;
-    }
-    for (; i < s.size(); ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3u;
-    return static_cast<size_t>(h ^ (h >> 32));
-  }
-  size_t mask() const { return slots_.size() - 1; }
-  void grow(const std::vector<std::string_view>& keys) {
-    std::vector<uint32_t> old(std::max<size_t>(16, slots_.size() * 2), kNone);
-    old.swap(slots_);
-    for (const uint32_t id : old) {
-      if (id == kNone) continue;
-      size_t i = hash(keys[id]) & mask();
-      while (slots_[i] != kNone) i = (i + 1) & mask();
-      slots_[i] = id;
-    }
-  }
-
-  std::vector<uint32_t> slots_;
-  size_t count_ = 0;
-};
-
-// Calls f with each piece of a Host line's value, split at spaces.
-template <typename F>
-void for_each_piece(std::string_view patterns, F f) {
-  for (size_t pos = 0; pos < patterns.size();) {
-    size_t end = patterns.find(' ', pos);
-    if (end == std::string_view::npos) end = patterns.size();
-    if (end > pos) f(patterns.substr(pos, end - pos));
-    pos = end + 1;
-  }
-}
-
-bool is_wildcard(std::string_view piece) {
-  return std::any_of(piece.begin(), piece.end(), [](char c) { return c == '*' || c == '?'; });
-}
-
-// --- Resolving --------------------------------------------------------------
-
-// What the sets need of each Host line: the aliases its literal patterns
-// name, and whether it holds a negation or a wildcard, whose candidates
-// are tested.
-struct LineLiterals {
-  enum : uint8_t { negated = 1, wildcard = 2, undecoded = 4 };  // undecoded: a literal that is not ASCII
-  std::vector<uint8_t> flags;                                   // by Host line
-  std::vector<uint32_t> starts{0};                              // ids of line i: [starts[i], starts[i + 1])
-  std::vector<uint32_t> ids;
-};
-
-// Splits every Host line once: its literal pieces become aliases (each
-// once, in order) and the line's ids; the flags say what else it holds.
-void split_host_lines(const ConfigTree& tree, std::vector<std::string_view>& aliases, LineLiterals& lines) {
-  // At most one piece more than a line has spaces: the tables are made to
-  // that size once.
-  size_t pieces = 0;
-  for (size_t i = 0; i < tree.host_lines.size(); ++i) {
-    const std::string_view line = tree.host_line(i);
-    pieces += static_cast<size_t>(std::count(line.begin(), line.end(), ' ')) + 1;
-  }
-  TextIndex seen;
-  seen.reserve(pieces);
-  aliases.reserve(pieces);
-  lines.ids.reserve(pieces);
-  lines.starts.reserve(tree.host_lines.size() + 1);
-  lines.flags.assign(tree.host_lines.size(), 0);
-  for (size_t i = 0; i < tree.host_lines.size(); ++i) {
-    const std::string_view line = tree.host_line(i);
-    const bool ascii = is_ascii(line);
-    for_each_piece(line, [&](std::string_view piece) {
-      if (piece.front() == '!') {
-        lines.flags[i] |= LineLiterals::negated;
-      } else if (is_wildcard(piece)) {
-        lines.flags[i] |= LineLiterals::wildcard;
-      } else {
-        aliases.push_back(piece);
-        const uint32_t id = seen.insert(static_cast<uint32_t>(aliases.size() - 1), aliases);
-        if (id != aliases.size() - 1) aliases.pop_back();
-        lines.ids.push_back(id);
-        // Another alias may decode to the same characters.
-        if (!ascii && !is_ascii(piece)) lines.flags[i] |= LineLiterals::undecoded;
-      }
-    });
-    lines.starts.push_back(static_cast<uint32_t>(lines.ids.size()));
-  }
-}
+constexpr uint32_t kNone = TextIndex::kNone;
 
 // A set of aliases, by index: all of them, or those listed in the pool,
 // ascending.
@@ -331,10 +23,8 @@ struct AliasSet {
 
 class Resolver {
  public:
-  // lines: from split_host_lines for the tree's own literal aliases, or
-  // null for any others, which are looked up.
-  Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines);
-  std::vector<AliasOrigins> origins();
+  // lines: from split_host_lines, for the tree's own literal aliases.
+  Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals& lines);
   // Calls f(id, origins) for each alias in turn.
   template <typename F>
   void each_origins(F f);
@@ -344,7 +34,6 @@ class Resolver {
   const PreparedAlias& prepared(uint32_t id);
   void index_chars();
   void add_named(std::string_view patterns);
-  void look_up_lines();
   void mark_needed();
   void index_wildcards();
   void find_wildcard_candidates();
@@ -363,8 +52,7 @@ class Resolver {
   const std::vector<std::string_view>* chars_ = nullptr;
   std::vector<std::string_view> decoded_chars_;
   std::deque<std::string> decoded_;  // the texts decoded that were not valid UTF-8
-  LineLiterals looked_up_;
-  const LineLiterals* lines_;
+  const LineLiterals& lines_;
   bool indexed_ = false;
   TextIndex by_chars_;
   std::vector<uint32_t> same_chars_;  // the next alias with the same characters
@@ -394,7 +82,7 @@ std::string_view Resolver::decoded(std::string_view text) {
   return decoded_.emplace_back(std::move(d));
 }
 
-Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals* lines)
+Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals& lines)
     : tree_(t),
       aliases_(a),
       lines_(lines),
@@ -412,7 +100,6 @@ Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, 
     chars_ = &decoded_chars_;
   }
   mark_needed();
-  if (lines_ == nullptr) look_up_lines();
   index_wildcards();
   find_wildcard_candidates();
 }
@@ -441,23 +128,6 @@ void Resolver::add_named(std::string_view patterns) {
   });
 }
 
-// The lines' aliases and flags for aliases that are not the tree's own.
-void Resolver::look_up_lines() {
-  looked_up_.flags.assign(tree_.host_lines.size(), 0);
-  for (size_t i = 0; i < tree_.host_lines.size(); ++i) {
-    const std::string_view patterns = tree_.host_line(i);
-    for_each_piece(patterns, [&](std::string_view piece) {
-      if (piece.front() == '!') looked_up_.flags[i] |= LineLiterals::negated;
-      if (piece.front() != '!' && is_wildcard(piece)) looked_up_.flags[i] |= LineLiterals::wildcard;
-    });
-    scratch_.clear();
-    add_named(patterns);
-    looked_up_.ids.insert(looked_up_.ids.end(), scratch_.begin(), scratch_.end());
-    looked_up_.starts.push_back(static_cast<uint32_t>(looked_up_.ids.size()));
-  }
-  lines_ = &looked_up_;
-}
-
 const PreparedAlias& Resolver::prepared(uint32_t id) {
   auto it = prepared_.find(id);
   if (it == prepared_.end()) it = prepared_.emplace(id, prepare_alias(aliases_[id])).first;
@@ -476,7 +146,7 @@ void Resolver::index_wildcards() {
   };
   for (uint32_t section = 0; section < tree_.sections.size(); ++section) {
     const int32_t line = tree_.sections[section].host_line;
-    if (!needed_[section] || line < 0 || (lines_->flags[static_cast<size_t>(line)] & LineLiterals::wildcard) == 0)
+    if (!needed_[section] || line < 0 || (lines_.flags[static_cast<size_t>(line)] & LineLiterals::wildcard) == 0)
       continue;
     for_each_piece(tree_.host_line(static_cast<size_t>(line)), [&](std::string_view piece) {
       if (piece.front() == '!' || !is_wildcard(piece) || every_[section]) return;
@@ -547,12 +217,12 @@ AliasSet Resolver::section_set(uint32_t section) {
       }
     } else {
       const auto line = static_cast<size_t>(s.host_line);
-      const uint8_t flags = lines_->flags[line];
+      const uint8_t flags = lines_.flags[line];
       // An alias that a literal pattern names is taken in, unless a
       // negation may leave it out; one that only a wildcard may match is
       // tested.
       const bool negated = (flags & LineLiterals::negated) != 0;
-      scratch_.assign(lines_->ids.begin() + lines_->starts[line], lines_->ids.begin() + lines_->starts[line + 1]);
+      scratch_.assign(lines_.ids.begin() + lines_.starts[line], lines_.ids.begin() + lines_.starts[line + 1]);
       if ((flags & LineLiterals::undecoded) != 0) add_named(patterns);
       named_.assign(scratch_.begin(), scratch_.end());
       std::sort(named_.begin(), named_.end());
@@ -572,13 +242,6 @@ AliasSet Resolver::section_set(uint32_t section) {
   }
   section_sets_[section] = out;
   section_done_[section] = true;
-  return out;
-}
-
-std::vector<AliasOrigins> Resolver::origins() {
-  std::vector<AliasOrigins> out;
-  out.reserve(aliases_.size());
-  each_origins([&](uint32_t, const AliasOrigins& o) { out.push_back(o); });
   return out;
 }
 
@@ -638,46 +301,6 @@ void Resolver::each_origins(F f) {
 
 }  // namespace
 
-Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& limits, LoadFailure* failure,
-                                    std::string_view lines_for, const TreeWanted& wanted) {
-  Reading reading(paths, limits, failure, lines_for, wanted);
-  if (MaybeError err = reading.read_file(paths.user_file, false)) return *err;
-  if (MaybeError err = reading.read_file(paths.system_file, true)) return *err;
-  return std::move(reading.tree);
-}
-
-TextStore::Piece TextStore::add(std::string_view text) {
-  if (text.size() > kOwnedText) return add(std::string(text));
-  const Piece p{packed_.size(), text.size(), -1};
-  packed_.insert(packed_.end(), text.begin(), text.end());
-  return p;
-}
-
-TextStore::Piece TextStore::add(std::string&& text) {
-  if (text.size() <= kOwnedText) return add(std::string_view(text));
-  owned_.push_back(std::move(text));
-  return {0, owned_.back().size(), static_cast<int64_t>(owned_.size() - 1)};
-}
-
-std::string_view TextStore::view(const Piece& p) const {
-  if (p.own == kNotKept) return {};
-  if (p.own >= 0) return owned_[static_cast<size_t>(p.own)];
-  return {packed_.data() + p.offset, p.size};
-}
-
-std::string TextStore::take(const Piece& p) {
-  if (p.own == kNotKept) return {};
-  if (p.own >= 0) return std::move(owned_[static_cast<size_t>(p.own)]);
-  return std::string(view(p));
-}
-
-std::vector<std::string_view> literal_aliases(const ConfigTree& tree) {
-  std::vector<std::string_view> out;
-  LineLiterals lines;
-  split_host_lines(tree, out, lines);
-  return out;
-}
-
 std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, AliasKeep keep) {
   std::vector<std::string_view> names;
   std::vector<bool> kept;
@@ -685,7 +308,7 @@ std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, Alias
     LineLiterals lines;
     split_host_lines(tree, names, lines);
     kept.resize(names.size());
-    Resolver resolver(tree, names, &lines);
+    Resolver resolver(tree, names, lines);
     resolver.each_origins([&](uint32_t id, const AliasOrigins& o) { kept[id] = keep(tree, names[id], o); });
   }
   size_t n = 0;
@@ -693,19 +316,4 @@ std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, Alias
     if (kept[i]) names[n++] = names[i];
   names.resize(n);
   return names;
-}
-
-std::vector<AliasOrigins> resolve_aliases(const ConfigTree& tree, const std::vector<std::string_view>& aliases) {
-  Resolver resolver(tree, aliases, nullptr);
-  return resolver.origins();
-}
-
-FoundSettings take_found_settings(ConfigTree& tree, const AliasOrigins& origins) {
-  FoundSettings found;
-  for (size_t s = 0; s < kSettings; ++s) {
-    if (origins.user[s] >= 0) found.user[s] = tree.text.take(tree.entries[static_cast<size_t>(origins.user[s])].text);
-    if (origins.system[s] >= 0)
-      found.system[s] = tree.text.take(tree.entries[static_cast<size_t>(origins.system[s])].text);
-  }
-  return found;
 }

@@ -53,6 +53,24 @@ struct LoadFailure {
   uint64_t line = 0;
 };
 
+// Where a value was found: its file, and its line there.
+struct ValuePlace {
+  std::string file;
+  uint64_t line = 0;
+};
+
+// What a pass tells of its alias to a caller that explains why the tool
+// stops for it or what it mounts.
+struct AliasNotes {
+  std::array<ValuePlace, kSettings> user, system;  // of each value found, as FoundSettings has them
+  bool any_file = false;                           // the user or the system file exists
+  bool named = false;                              // a plain pattern of a Host line is the alias as it is
+  // The first file whose Host line names the alias but which is read only
+  // through an Include in the section of another host, and the file with
+  // that Include; "" for none.
+  std::string hidden_in, included_by;
+};
+
 // What a pass also tells a caller that explains the configuration; what is
 // null is left alone, and costs the pass nothing.
 struct PassNotes {
@@ -60,6 +78,7 @@ struct PassNotes {
   // (see raw_value).
   std::vector<std::string>* host_lines = nullptr;
   LoadFailure* failure = nullptr;  // set when the load fails
+  AliasNotes* alias = nullptr;
 };
 
 Result<FoundSettings> find_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits = {},

@@ -1,5 +1,8 @@
 #include "host_settings/lookup.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/path.h"
 #include "host_settings/home_dir.h"
 #include "host_settings/hostname_tokens.h"
@@ -28,7 +31,8 @@ bool wants_keepalive(const HostSettings& settings) {
 }
 
 bool has_required_settings(const HostSettings& settings) {
-  return !settings[kHostName].empty() && !settings[kUser].empty() && !settings[kIdentityFile].empty();
+  return std::all_of(std::begin(kSettingTable), std::end(kSettingTable),
+                     [&](const SettingInfo& row) { return !row.required || !settings[row.setting].empty(); });
 }
 
 ConfigPaths config_paths() {

@@ -22,8 +22,8 @@ struct ResolvedHost {
 // A load failure gives its error, and empty values.
 Result<ResolvedHost> resolve_host(std::string_view alias);
 
-// Whether the settings are enough for a run: a host name, a user and an
-// identity file (an empty port is handed on as it is).
+// Whether the settings are enough for a run: a value for each that the
+// table marks required (an empty port is handed on as it is).
 bool has_required_settings(const HostSettings& settings);
 
 // Whether sshfs is to be given a keepalive of its own: not when a section

@@ -24,20 +24,21 @@ struct SettingInfo {
   std::string_view display;   // as hostmount-check shows it
   ValueRule rule;             // for a value found
   bool reported;              // shown in the report and by hostmount-check
+  bool required;              // a run stops without a value
   std::string_view fallback;  // the built-in default taken without one; "" for none
 };
 
 // clang-format off
 inline constexpr SettingInfo kSettingTable[] = {
-    {kHostName,            "hostname",            "HostName",            ValueRule::any,             true,  ""},
-    {kUser,                "user",                "User",                ValueRule::any,             true,  ""},
-    {kPort,                "port",                "Port",                ValueRule::unsigned_number, true,  "22"},
-    {kIdentityFile,        "identityfile",        "IdentityFile",        ValueRule::any,             true,  "~/.ssh/identity"},
+    {kHostName,            "hostname",            "HostName",            ValueRule::any,             true,  true,  ""},
+    {kUser,                "user",                "User",                ValueRule::any,             true,  true,  ""},
+    {kPort,                "port",                "Port",                ValueRule::unsigned_number, true,  false, "22"},
+    {kIdentityFile,        "identityfile",        "IdentityFile",        ValueRule::any,             true,  true,  "~/.ssh/identity"},
     // Looked up only to tell whether the user sets the keepalive: then sshfs
     // is handed none of its own. Any value counts: ssh reads times such as
     // "1m" and "none" here, and a value it cannot read fails ssh either way.
-    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::any,             false, ""},
-    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::any,             false, ""},
+    {kServerAliveInterval, "serveraliveinterval", "ServerAliveInterval", ValueRule::any,             false, false, ""},
+    {kServerAliveCountMax, "serveralivecountmax", "ServerAliveCountMax", ValueRule::any,             false, false, ""},
 };
 // clang-format on
 

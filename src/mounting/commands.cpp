@@ -23,15 +23,24 @@ size_t count_of(std::string_view s, std::string_view bytes) {
       std::count_if(s.begin(), s.end(), [&](char ch) { return bytes.find(ch) != std::string_view::npos; }));
 }
 
+// Appends a character of the host name as ssh reads it back: it expands
+// tokens in HostName, so "%" goes in doubled, and ssh connects to the name
+// exactly as the report shows it.
+void append_for_ssh(std::string& out, char ch) {
+  out += ch;
+  if (ch == '%') out += '%';
+}
+
 // Appends value as sshfs's -o parser reads it back: it splits at commas and
-// takes a backslash as escaping the next character. With percent set, every
-// "%" is doubled first, for ssh, which expands tokens in HostName: so ssh
-// connects to the name exactly as the report shows it.
+// takes a backslash as escaping the next character. With percent set, for
+// the host name, each character goes in as append_for_ssh has it.
 void append_option_value(std::string& out, std::string_view value, bool percent) {
   for (const char ch : value) {
     if (ch == '\\' || ch == ',') out += '\\';
-    out += ch;
-    if (percent && ch == '%') out += '%';
+    if (percent)
+      append_for_ssh(out, ch);
+    else
+      out += ch;
   }
 }
 
@@ -132,6 +141,19 @@ SshfsTarget sshfs_target(std::string_view alias, const ResolvedHost& host) {
 
 SshfsEncoded sshfs_encoded(const SshfsTarget& target) { return {sshfs_options(target), sshfs_remote(target)}; }
 
+SshfsArguments sshfs_arguments(const SshfsTarget& target, const std::string& port, const std::string& mount) {
+  return {port, sshfs_encoded(target), mount};
+}
+
+std::string ssh_hostname_option(std::string_view hostname) {
+  static constexpr std::string_view kOption = "-oHostName=";
+  std::string out;
+  out.reserve(kOption.size() + hostname.size() + count_of(hostname, "%"));
+  out += kOption;
+  for (const char ch : hostname) append_for_ssh(out, ch);
+  return out;
+}
+
 std::string user_refusal(const SshfsTarget& target) {
   if (target.user.starts_with('-')) return "it begins with \"-\", which sshfs would read as an option";
   if (target.user.find(']') != std::string_view::npos)
@@ -145,10 +167,8 @@ std::string host_refusal(const SshfsTarget& target) {
 }
 
 bool mount_sshfs(std::string_view alias, const ResolvedHost& host, const std::string& mount) {
-  const SshfsEncoded encoded = sshfs_encoded(sshfs_target(alias, host));
-  // The port goes in as it is, even empty: sshfs always gets six arguments.
-  const MaybeError err =
-      run_program("sshfs", {"-p", host.settings[kPort], "-o", encoded.options, encoded.remote, mount});
+  const SshfsArguments args = sshfs_arguments(sshfs_target(alias, host), host.settings[kPort], mount);
+  const MaybeError err = args.apply([](const auto&... words) { return run_program("sshfs", {words...}); });
   return report("mount_sshfs() failed with\n", err);
 }
 

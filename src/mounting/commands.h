@@ -15,8 +15,7 @@ struct SshfsTarget {
   bool keepalive = true;     // sshfs gets kKeepaliveOptions: no section sets one (wants_keepalive)
 };
 
-// The target of a run for alias: the report's values, whether a file gives
-// IdentityFile, and whether the user sets a keepalive. It refers to host.
+// The target of a run for the alias from its settings: views into them.
 SshfsTarget sshfs_target(std::string_view alias, const ResolvedHost& host);
 
 // The keepalive sshfs hands ssh where the user sets none: a frozen link
@@ -34,6 +33,26 @@ struct SshfsEncoded {
 };
 SshfsEncoded sshfs_encoded(const SshfsTarget& target);
 
+// The arguments sshfs is run with, after its name, in order: "-p", the
+// port as it is (even empty: sshfs always gets six), "-o", the -o value,
+// the remote and the mount directory. hostmount runs them and
+// hostmount-check shows them; apply(f) calls f with the six.
+struct SshfsArguments {
+  const std::string& port;
+  SshfsEncoded encoded;
+  const std::string& mount;
+  template <typename F>
+  auto apply(F f) const {
+    return f("-p", port, "-o", encoded.options, encoded.remote, mount);
+  }
+};
+SshfsArguments sshfs_arguments(const SshfsTarget& target, const std::string& port, const std::string& mount);
+
+// The -o option that hands the ssh that sshfs starts the host name, as
+// sshfs passes it on: unescaped, with every "%" doubled, since ssh expands
+// tokens in HostName.
+std::string ssh_hostname_option(std::string_view hostname);
+
 // The options that sshfs's ssh_command puts before its own on every ssh it
 // starts, each one argument.
 extern const std::vector<std::string_view> kForcedSshOptions;
@@ -47,9 +66,8 @@ std::string user_refusal(const SshfsTarget& target);
 // it; "" when it would not, or the alias itself is handed on.
 std::string host_refusal(const SshfsTarget& target);
 
-// Runs sshfs for alias with "-p", the port, "-o", the encoded values of its
-// target and mount. Prints its failure lines itself; returns whether the
-// command succeeded.
+// Runs sshfs with sshfs_arguments for the alias's settings. Prints its
+// failure lines itself; returns whether the command succeeded.
 bool mount_sshfs(std::string_view alias, const ResolvedHost& host, const std::string& mount);
 
 // Opens mount in the editor when open is set (the -e option); true when

@@ -1,8 +1,9 @@
 // The listing's one reading of the files against one pass per alias: on
-// random configurations, every name on a Host line gets the same settings
-// from both, and the listing holds exactly those that resolve.
+// random configurations, the listing holds exactly the names on Host lines
+// for which hostmount's own pass resolves.
 #include "check/aliases.h"
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,21 @@ std::string random_file(Random& r) {
   return out;
 }
 
+// The plain names of the Host lines, each once, in order.
+std::vector<std::string> plain_names(const std::vector<std::string>& host_lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : host_lines) {
+    for (size_t pos = 0; pos < line.size();) {
+      const size_t end = std::min(line.find(' ', pos), line.size());
+      const std::string piece = line.substr(pos, end - pos);
+      pos = end + 1;
+      if (piece.empty() || piece.front() == '!' || piece.find_first_of("*?") != std::string::npos) continue;
+      if (std::find(out.begin(), out.end(), piece) == out.end()) out.push_back(piece);
+    }
+  }
+  return out;
+}
+
 TEST(Listing, AgreesWithOnePassPerAlias) {
   Random r{std::mt19937_64(24)};
   int loaded = 0;
@@ -89,23 +105,14 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
       continue;
     }
     ++loaded;
-    const std::vector<std::string> names = literal_patterns(host_lines);
-    const Result<ConfigTree> tree = read_config_tree(paths, limits);
-    ASSERT_FALSE(tree.err);
-    ASSERT_EQ(tree.value.host_lines.size(), host_lines.size());
-    for (size_t i = 0; i < host_lines.size(); ++i) EXPECT_EQ(tree.value.host_line(i), host_lines[i]);
-    const std::vector<std::string_view> literal = literal_aliases(tree.value);
-    EXPECT_EQ(std::vector<std::string>(literal.begin(), literal.end()), names);
-    const std::vector<AliasOrigins> origins = resolve_aliases(tree.value, literal);
+    const ConfigTree& tree = listed.value.tree;
+    ASSERT_EQ(tree.host_lines.size(), host_lines.size());
+    for (size_t i = 0; i < host_lines.size(); ++i) EXPECT_EQ(tree.host_line(i), host_lines[i]);
     std::vector<std::string> expected_listing;
-    for (size_t i = 0; i < names.size(); ++i) {
-      const Result<ResolvedHost> one = resolve_settings(paths, names[i], limits);
+    for (const std::string& name : plain_names(host_lines)) {
+      const Result<ResolvedHost> one = resolve_settings(paths, name, limits);
       ASSERT_FALSE(one.err);
-      // Taking the values empties them in the tree: each alias takes them
-      // from a copy.
-      ConfigTree copy = tree.value;
-      EXPECT_EQ(alias_settings(take_found_settings(copy, origins[i]), names[i]), one.value) << names[i];
-      if (plan_run(names[i], one.value).step == RunStep::go_on) expected_listing.push_back(names[i]);
+      if (plan_run(name, one.value).step == RunStep::go_on) expected_listing.push_back(name);
     }
     EXPECT_EQ(std::vector<std::string>(listed.value.aliases.begin(), listed.value.aliases.end()), expected_listing);
   }

@@ -399,3 +399,63 @@ TEST_F(Pass, NotesEveryHostLine) {
     }
   }
 }
+
+TEST_F(Pass, NotesWhereTheAliasIsNamedAndFound) {
+  struct Row {
+    std::string name, config, inner, outer;  // the user file, home/.ssh/inner, home/.ssh/outer
+    std::string hidden_in, included_by;      // below home/.ssh, "" for none
+    bool named;
+  };
+  const std::vector<Row> rows = {
+      {"named in a searched file", "Include outer\n", "", "Host x a\nUser u\n", "", "", true},
+      {"a pattern is no name", "Host a* !b\nUser u\n", "", "", "", "", false},
+      {"read for another host", "Host b\nInclude outer\n", "", "Host a\n", "outer", "config", true},
+      // The nearest Include in a section that does not take the alias in
+      // names the file.
+      {"two levels down", "Host b\nInclude outer\n", "Host a\n", "Host c\nInclude inner\n", "inner", "outer", true},
+      {"below a section that applies", "Host b\nInclude outer\n", "Host a\n", "Host a*\nInclude inner\n", "inner",
+       "config", true},
+      // Every value is found before the Include: its section still takes
+      // the alias in.
+      {"after every value", "Host a\nHostName h\nUser u\nPort 1\nIdentityFile i\nInclude outer\n", "", "Host a\n", "",
+       "", true},
+  };
+  for (const Row& row : rows) {
+    test_support::remove_tree(t.path("home"));
+    t.write("home/.ssh/config", row.config);
+    t.write("home/.ssh/inner", row.inner);
+    t.write("home/.ssh/outer", row.outer);
+    for (const size_t size : kBufferSizes) {
+      AliasNotes notes;
+      ASSERT_FALSE(find_settings(paths(), "a", {.buffer_size = size}, {.alias = &notes}).err) << row.name;
+      EXPECT_TRUE(notes.any_file) << row.name;
+      EXPECT_EQ(notes.named, row.named) << row.name;
+      EXPECT_EQ(notes.hidden_in, row.hidden_in.empty() ? "" : t.path("home/.ssh/" + row.hidden_in)) << row.name;
+      EXPECT_EQ(notes.included_by, row.included_by.empty() ? "" : t.path("home/.ssh/" + row.included_by)) << row.name;
+    }
+  }
+
+  // The file and line of each value that counts, in the user file and in
+  // the system file; an empty value is none.
+  test_support::remove_tree(t.path("home"));
+  t.write("home/.ssh/config", "Host a\n  User\n  Include outer\n  User late\n");
+  t.write("home/.ssh/outer", "\nHostName h\nUser u\n");
+  t.write("etc/ssh_config", "# system\nPort 2\nHostName other\n");
+  for (const size_t size : kBufferSizes) {
+    AliasNotes notes;
+    const Result<FoundSettings> found = find_settings(paths(), "a", {.buffer_size = size}, {.alias = &notes});
+    ASSERT_FALSE(found.err);
+    EXPECT_EQ(found.value.user[kUser], "");
+    EXPECT_EQ(notes.user[kHostName].file, t.path("home/.ssh/outer"));
+    EXPECT_EQ(notes.user[kHostName].line, 2u) << "buffer " << size;
+    EXPECT_EQ(notes.user[kUser].file, "");
+    EXPECT_EQ(notes.system[kPort].file, t.path("etc/ssh_config"));
+    EXPECT_EQ(notes.system[kPort].line, 2u) << "buffer " << size;
+    EXPECT_EQ(notes.system[kHostName].file, "");  // searched for in the user file alone
+  }
+  test_support::remove_tree(t.path("home"));
+  ::unlink(t.path("etc/ssh_config").c_str());
+  AliasNotes none;
+  ASSERT_FALSE(find_settings(paths(), "a", {}, {.alias = &none}).err);
+  EXPECT_FALSE(none.any_file);
+}
