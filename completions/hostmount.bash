@@ -37,8 +37,12 @@ _hostmount_aliases()
     # When each of them begins with the word as typed and none needs quoting
     # or is kept out for its "-", they are offered as they are: quoting them
     # one by one takes seconds for a hundred thousand.
+    # mapfile splits a long list in half the time of an array assignment;
+    # where bash cannot write the here-string's temporary file, the
+    # assignment does it.
     if [[ $cur == "$prefix" ]] && _hostmount_plain "$dashes"; then
-        COMPREPLY=($list)
+        [[ $list ]] || return
+        mapfile -t COMPREPLY <<<"$list" 2>/dev/null || COMPREPLY=($list)
         return
     fi
     for host in $list; do
@@ -57,7 +61,8 @@ _hostmount_plain()
 {
     local LC_ALL=C other=$'[^-A-Za-z0-9%+./:=@_\n]'
     [[ $1 ]] || other+=$'|\n-'
-    [[ ! $list =~ $other && ($1 || $list != -*) ]]
+    # The line feed put first lets the expression see the first line's "-".
+    [[ ! $'\n'$list =~ $other ]]
 }
 
 # The words of the command line and the index of the one completed, in

@@ -27,7 +27,7 @@ Case check(const std::string& name, std::vector<std::string> args = {}) {
 // hostmount refuses the values of dash, up, tok (its HostName becomes
 // tok/..), brack and a@b (whose host name would stand in for the alias);
 // odd's only look unusual.
-void issue_fixture(Case& c) {
+void mixed_aliases_fixture(Case& c) {
   c.home_files[".ssh/config"] =
       "Include /etc//ssh/extra.conf\n"
       "Host git-*\n  User git\nInclude conf.d/*.conf\n"
@@ -56,7 +56,7 @@ const char* const kNotListed[] = {"ci", "db", "db-replica", "nouser", "userextra
 
 TEST(Check, ListsTheAliasesThatResolve) {
   Case c = check("the listing");
-  issue_fixture(c);
+  mixed_aliases_fixture(c);
   for (const char* alias : kListed) c.expect_stdout += std::string(alias) + "\n";
   blackbox::expect_case(c);
 }
@@ -79,7 +79,7 @@ TEST(Check, ListsTheAliasesThatBeginWithAPrefix) {
   };
   for (const Row& row : rows) {
     Case c = check("-list " + row.args.back(), row.args);
-    issue_fixture(c);
+    mixed_aliases_fixture(c);
     c.expect_stdout = row.out;
     blackbox::expect_case(c);
   }
@@ -88,7 +88,7 @@ TEST(Check, ListsTheAliasesThatBeginWithAPrefix) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-list"}, {"-list", "--", ""}, {"-list=false"}}) {
     Case c = check("-list, all", args);
-    issue_fixture(c);
+    mixed_aliases_fixture(c);
     c.expect_stdout = all;
     blackbox::expect_case(c);
   }
@@ -101,7 +101,7 @@ void expect_tool_status(const std::string& alias, int status) {
   c.name = "hostmount " + alias;
   c.argv = {"hostmount", alias};
   c.setup = blackbox::kSilentSshfs;
-  issue_fixture(c);
+  mixed_aliases_fixture(c);
   BLACKBOX_RUN(r, c);
   EXPECT_EQ(r.status, status) << r.out;
 }
@@ -221,7 +221,7 @@ TEST(Check, ExplainsTheSettings) {
   };
   for (const Row& row : rows) {
     Case c = check("explain " + row.alias, {row.alias});
-    issue_fixture(c);
+    mixed_aliases_fixture(c);
     c.expect_stdout = row.expected;
     c.expect_status = row.status;
     blackbox::expect_case(c);
@@ -298,7 +298,7 @@ TEST(Check, ExplainsARefusedValue) {
   };
   for (const Row& row : rows) {
     Case c = check("refused: " + row.alias, {row.alias});
-    issue_fixture(c);
+    mixed_aliases_fixture(c);
     BLACKBOX_RUN(r, c);
     const std::string tail = "hostmount " + row.alias +
                              " stops before it creates or runs anything (status 3), with this line:\n  " + row.refusal +
@@ -311,7 +311,7 @@ TEST(Check, ExplainsARefusedValue) {
     tool.name = "hostmount refuses " + row.alias;
     tool.argv = {"hostmount", row.alias};
     tool.setup = blackbox::kSilentSshfs;
-    issue_fixture(tool);
+    mixed_aliases_fixture(tool);
     tool.expect_stdout = row.refusal + "\n";
     tool.expect_status = 3;
     blackbox::expect_case(tool);
