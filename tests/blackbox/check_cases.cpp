@@ -148,12 +148,24 @@ std::string mounting(const Mounting& m) {
          " -2 -s -- " + m.remote + " sftp\n";
 }
 
+// The explanation of each alias of the mixed fixture, and its status.
+struct ExplainRow {
+  std::string alias, expected;
+  int status;
+};
+
+void expect_explanations(const std::vector<ExplainRow>& rows) {
+  for (const ExplainRow& row : rows) {
+    Case c = check("explain " + row.alias, {row.alias});
+    mixed_aliases_fixture(c);
+    c.expect_stdout = row.expected;
+    c.expect_status = row.status;
+    blackbox::expect_case(c);
+  }
+}
+
 TEST(Check, ExplainsTheSettings) {
-  struct Row {
-    std::string alias, expected;
-    int status;
-  };
-  const Row rows[] = {
+  expect_explanations({
       {"web",
        "HostName      web1.example.com" + found("config", 10) + "\nUser          alice" + found("config", 11) +
            "\nPort          22 (the built-in default)\nIdentityFile  ~/.ssh/id_ed25519" + found("config", 12) + "\n" +
@@ -179,6 +191,22 @@ TEST(Check, ExplainsTheSettings) {
                      .remote = "git@git-lab"}) +
            ifile_note("git-lab", false),
        0},
+      {"sys",
+       "HostName      sys.example.com (found through /etc/ssh/ssh_config, line 3)\n"
+       "User          root (found through /etc/ssh/ssh_config, line 4)\nPort          22 (the built-in default)\n"
+       "IdentityFile  ~/.ssh/identity (the built-in default)\n" +
+           mounting({.alias = "sys",
+                     .hostname = "sys.example.com",
+                     .user = "",
+                     .host_word = "-oHostName=sys.example.com",
+                     .remote = "root@sys"}) +
+           ifile_note("sys", false),
+       0},
+  });
+}
+
+TEST(Check, ExplainsWhyItStops) {
+  expect_explanations({
       // No Include is involved: db's own section lacks User.
       {"db",
        "HostName      db.example.com" + found("config", 6) +
@@ -207,25 +235,7 @@ TEST(Check, ExplainsTheSettings) {
            "Give User in a Host section for the alias: hostmount does not take your login name.\n"
            "No Host line names Web as written (patterns are compared case-sensitively).\n",
        3},
-      {"sys",
-       "HostName      sys.example.com (found through /etc/ssh/ssh_config, line 3)\n"
-       "User          root (found through /etc/ssh/ssh_config, line 4)\nPort          22 (the built-in default)\n"
-       "IdentityFile  ~/.ssh/identity (the built-in default)\n" +
-           mounting({.alias = "sys",
-                     .hostname = "sys.example.com",
-                     .user = "",
-                     .host_word = "-oHostName=sys.example.com",
-                     .remote = "root@sys"}) +
-           ifile_note("sys", false),
-       0},
-  };
-  for (const Row& row : rows) {
-    Case c = check("explain " + row.alias, {row.alias});
-    mixed_aliases_fixture(c);
-    c.expect_stdout = row.expected;
-    c.expect_status = row.status;
-    blackbox::expect_case(c);
-  }
+  });
 }
 
 TEST(Check, ExplainsAnInvalidPort) {

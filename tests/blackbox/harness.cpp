@@ -183,6 +183,49 @@ void write_text(int fd, const std::string& message) {
   [[maybe_unused]] ssize_t r = ::write(fd, message.data(), message.size());
 }
 
+// The end of the child that cannot start the tool: status 125.
+[[noreturn]] void die(const std::string& what) {
+  write_text(2, "harness: " + what + "\n");
+  _exit(125);
+}
+
+// In the forked child of the supervisor: the tool with the case's streams,
+// limits, directory, user, arguments and environment. Never returns.
+[[noreturn]] void exec_tool(const Case& c, const Places& places, int out_fd, int err_fd) {
+  ::dup2(out_fd, 1);
+  ::dup2(err_fd, 2);
+  int null_fd = ::open("/dev/null", O_RDONLY);
+  ::dup2(null_fd, 0);
+  ::close(null_fd);
+  if (c.stdout_as == Case::Stdout::slow_pipe)
+    make_stdout_slow();
+  else if (c.stdout_as != Case::Stdout::captured)
+    replace_stdout(c.stdout_as);
+  if (c.signals) set_signals(*c.signals);
+  for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, c.address_space_limit}, {RLIMIT_STACK, c.stack_limit}}) {
+    const struct rlimit limit = {bytes, bytes};
+    if (bytes != 0 && ::setrlimit(resource, &limit) != 0) die("setrlimit failed");
+  }
+  ::umask(c.umask);
+  const std::string cwd = places.expand(c.cwd);
+  if (::chdir(cwd.c_str()) != 0) die("chdir " + cwd + " failed");
+  if (c.uid != 0 || c.gid != 0) {
+    const std::string err = test_support::become_user(c.uid, c.gid);
+    if (!err.empty()) die(err);
+  }
+  std::vector<std::string> argv, env;
+  for (const std::string& a : c.argv) argv.push_back(places.expand(a));
+  if (c.env) {
+    for (const std::string& e : *c.env) env.push_back(places.expand(e));
+  } else {
+    env = {"HOME=" + places.home, "PATH=" + places.tmp + "/bin"};
+  }
+  auto cargv = c_strings(argv);
+  auto cenv = c_strings(env);
+  ::execve((places.tmp + kToolCopy).c_str(), cargv.data(), cenv.data());
+  die("execve failed");
+}
+
 // The process that owns the case's namespace. Never returns.
 [[noreturn]] void supervise(const Case& c, const Places& places, const std::optional<std::string>& passwd,
                             bool bind_home, int out_fd, int err_fd, int control_fd) {
@@ -211,50 +254,7 @@ void write_text(int fd, const std::string& message) {
 
   pid_t pid = ::fork();
   if (pid < 0) fail("fork", errno);
-  if (pid == 0) {
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    int null_fd = ::open("/dev/null", O_RDONLY);
-    ::dup2(null_fd, 0);
-    ::close(null_fd);
-    if (c.stdout_as == Case::Stdout::slow_pipe)
-      make_stdout_slow();
-    else if (c.stdout_as != Case::Stdout::captured)
-      replace_stdout(c.stdout_as);
-    if (c.signals) set_signals(*c.signals);
-    for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, c.address_space_limit}, {RLIMIT_STACK, c.stack_limit}}) {
-      const struct rlimit limit = {bytes, bytes};
-      if (bytes != 0 && ::setrlimit(resource, &limit) != 0) {
-        write_text(2, "harness: setrlimit failed\n");
-        _exit(125);
-      }
-    }
-    ::umask(c.umask);
-    const std::string cwd = places.expand(c.cwd);
-    if (::chdir(cwd.c_str()) != 0) {
-      write_text(2, "harness: chdir " + cwd + " failed\n");
-      _exit(125);
-    }
-    if (c.uid != 0 || c.gid != 0) {
-      const std::string err = test_support::become_user(c.uid, c.gid);
-      if (!err.empty()) {
-        write_text(2, "harness: " + err + "\n");
-        _exit(125);
-      }
-    }
-    std::vector<std::string> argv, env;
-    for (const std::string& a : c.argv) argv.push_back(places.expand(a));
-    if (c.env) {
-      for (const std::string& e : *c.env) env.push_back(places.expand(e));
-    } else {
-      env = {"HOME=" + places.home, "PATH=" + places.tmp + "/bin"};
-    }
-    auto cargv = c_strings(argv);
-    auto cenv = c_strings(env);
-    ::execve((places.tmp + kToolCopy).c_str(), cargv.data(), cenv.data());
-    write_text(2, "harness: execve failed\n");
-    _exit(125);
-  }
+  if (pid == 0) exec_tool(c, places, out_fd, err_fd);
   ::close(out_fd);
   ::close(err_fd);
   int status = wait_with_deadline(pid, deadline);
