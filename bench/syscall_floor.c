@@ -208,15 +208,9 @@ static int child(void* arg) {
   return 127;
 }
 
-int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) return 2;
-  const char *hostname = argv[1], *user = argv[2], *port = argv[3], *ifile = argv[4];
-  const char* home = getenv("HOME");
-  if (!home) return 2;
-  /* The heap as the tool's start leaves it: its first block is taken
-   * before main. */
-  first_block = malloc(1);
-
+/* The files the tool reads: the home directory's two, then the user's and
+ * the system's configuration, the included directory's files between. */
+static int read_configuration(const char* home, const char* included_dir) {
   read_file("/etc/nsswitch.conf", NULL, 0);
   read_file("/etc/passwd", NULL, 0);
   getuid();
@@ -226,31 +220,20 @@ int main(int argc, char** argv) {
   char* user_file = malloc(strlen(home) + 16);
   sprintf(user_file, "%s/.ssh/config", home);
   read_file(user_file, buf, kChunk);
-  if (argc == 6) {
-    char* included = malloc(strlen(home) + strlen(argv[5]) + 8);
-    sprintf(included, "%s/.ssh/%s", home, argv[5]);
+  if (included_dir) {
+    char* included = malloc(strlen(home) + strlen(included_dir) + 8);
+    sprintf(included, "%s/.ssh/%s", home, included_dir);
     char* second = malloc(kChunk);
     read_directory(included, second, kChunk);
     free(second);
     free(included);
   }
   read_file("/etc/ssh/ssh_config", buf, kChunk);
+  return 0;
+}
 
-  char* mount = malloc(strlen(home) + strlen(hostname) + 10);
-  sprintf(mount, "%s/Servers/%s", home, hostname);
-  make_directories(mount);
-  print("Hostname:\t", hostname);
-  print("User:\t\t", user);
-  print("Port:\t\t", port);
-  print("Ifile:\t\t", ifile);
-  print("Mount:\t\t", mount);
-  struct iovec rule[2] = {{"---", 3}, {"\n", 1}};
-  writev(1, rule, 2);
-  int lock = lock_mount(mount);
-  query_mount(mount);
-  struct statx there;
-  outside(mount, 1, &there);
-
+/* Starts sshfs as the tool does and waits for it; its exit status, or 1. */
+static int run_sshfs(const char* hostname, const char* user, const char* port, const char* ifile, char* mount) {
   char* path = find_program("sshfs");
   if (!path) return 1;
   char* options = malloc(strlen(ifile) + strlen(hostname) + 256);
@@ -275,6 +258,35 @@ int main(int argc, char** argv) {
   int status;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 5 && argc != 6) return 2;
+  const char *hostname = argv[1], *user = argv[2], *port = argv[3], *ifile = argv[4];
+  const char* home = getenv("HOME");
+  if (!home) return 2;
+  /* The heap as the tool's start leaves it: its first block is taken
+   * before main. */
+  first_block = malloc(1);
+  if (read_configuration(home, argc == 6 ? argv[5] : NULL) != 0) return 1;
+
+  char* mount = malloc(strlen(home) + strlen(hostname) + 10);
+  sprintf(mount, "%s/Servers/%s", home, hostname);
+  make_directories(mount);
+  print("Hostname:\t", hostname);
+  print("User:\t\t", user);
+  print("Port:\t\t", port);
+  print("Ifile:\t\t", ifile);
+  print("Mount:\t\t", mount);
+  struct iovec rule[2] = {{"---", 3}, {"\n", 1}};
+  writev(1, rule, 2);
+  int lock = lock_mount(mount);
+  query_mount(mount);
+  struct statx there;
+  outside(mount, 1, &there);
+
+  const int status = run_sshfs(hostname, user, port, ifile, mount);
   if (lock >= 0) close(lock);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  return status == 0 ? 0 : 1;
 }
