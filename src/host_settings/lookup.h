@@ -35,23 +35,10 @@ bool wants_keepalive(const HostSettings& settings);
 // the home as config_home gives it.
 ConfigPaths config_paths();
 
-// Where setting s is settled from, given what the user file and the system
-// file found for it: the user file's value if it gives one, else the system
-// file's, either only when valid; else the built-in default, if any.
-enum class SettledFrom { user_file, system_file, built_in, nothing };
-SettledFrom settled_from(Setting s, std::string_view user, std::string_view system);
-
-// Each setting from what a pass found (settled_from): the user file's value if it gives
-// one, else the system file's, validated ("" when invalid); else the
-// built-in default. Values are moved, not copied: one may be as large as
-// the files.
-HostSettings settled_values(FoundSettings found);
-
-// Whether a file gives the IdentityFile that settles from what a pass found.
-bool identity_file_given(const FoundSettings& found);
-
-// The settings of `alias` from what a pass found for it: settled_values,
-// with HostName's tokens expanded.
+// The settings of `alias` from what a pass found for it: each the user
+// file's value if it gives one, else the system file's, either only when
+// valid ("" when not); else the built-in default. HostName's tokens are
+// expanded. Values are moved, not copied: one may be as large as the files.
 ResolvedHost alias_settings(FoundSettings found, std::string_view alias);
 
 // resolve_host with the files given.
