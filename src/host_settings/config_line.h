@@ -20,13 +20,15 @@
 // The keywords a pass tells apart: the settings, each as its Setting, then
 // the three that shape the files.
 enum class Keyword : uint8_t { host = kSettings, include, match, other };
-inline constexpr Keyword keyword_of_setting(Setting s) { return static_cast<Keyword>(s); }
 
 // Whether the byte ends a keyword.
 inline bool ends_keyword(char c) { return c == ' ' || c == '\t' || c == '=' || c == '\r' || c == '\n'; }
 
 // The keyword `keyword` is, each character lower-cased by the Unicode simple
-// case mapping before comparing.
+// case mapping before comparing: the plain twin of keyword_guess and
+// line_keyword. The keywords are ASCII, and the only characters outside
+// ASCII whose simple lowercase form is ASCII are U+0130 (to "i") and U+212A
+// KELVIN SIGN (to "k"); any other, or an invalid byte, makes it none.
 Keyword keyword_of(std::string_view keyword);
 
 // The keyword of a line, from its first byte after the blanks to its end,
@@ -151,13 +153,6 @@ inline Keyword keyword_guess(const char* k, size_t n) {
   }
   return (word & 0x80808080u) != 0 ? Keyword::include : Keyword::other;
 }
-
-// A keyword lower-cased where that can make it equal one of the keywords
-// above. Those are ASCII, so that is ASCII letters and the only two
-// characters outside ASCII whose simple lowercase form is ASCII, U+0130 (to
-// "i") and U+212A KELVIN SIGN (to "k"); every other character stays, and an
-// invalid byte becomes U+FFFD.
-std::string fold_keyword(std::string_view keyword);
 
 // Where the value begins in `rest`, the line after its keyword: past
 // blanks, at most one "=", and blanks.
