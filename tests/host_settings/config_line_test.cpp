@@ -244,7 +244,7 @@ TEST(ConfigLine, GuessesTakeAnyKeyword) {
       EXPECT_EQ(g.alone, keyword) << line;
     } else {
       bool found = false;
-      for (size_t c = g.first; c < size_t{g.first} + g.count; ++c) found |= guesses.longer[c] == keyword;
+      for (const Keyword c : g.longer) found |= c == keyword;
       EXPECT_TRUE(found) << line;
     }
   }
