@@ -63,7 +63,8 @@ inline constexpr std::array<std::string_view, kKeywords> kNames = [] {
 // the same four; else the build fails here.
 struct Guess {
   Keyword alone = Keyword::other;  // ends after the four bytes
-  std::array<Keyword, 3> longer = {Keyword::other, Keyword::other, Keyword::other};  // in the order of Keyword
+  // Those that go on after them, in the order of Keyword.
+  std::array<Keyword, 3> longer = {Keyword::other, Keyword::other, Keyword::other};
 };
 template <size_t K>
 struct Guesses {
