@@ -44,11 +44,9 @@ AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
   }
   // After a load failure hostmount's values are empty.
   check.plan = plan_run(alias, check.host);
-  if (check_passes(check)) mount_state(check);
+  if (check.plan.step == RunStep::go_on) mount_state(check);
   return check;
 }
-
-bool check_passes(const AliasCheck& check) { return !check.load_error && check.plan.step == RunStep::go_on; }
 
 namespace {
 

@@ -19,7 +19,7 @@ struct AliasCheck {
   // What a file gave for a setting reported where it is not valid; "" else.
   std::array<std::string, kReportedSettings> invalid;
   ResolvedHost host;  // what hostmount uses
-  RunPlan plan;       // what hostmount does with it
+  RunPlan plan;       // what hostmount does with it: stop after a load failure
 
   // Where the alias resolves: the mount directory, and whether something
   // is mounted on it, as hostmount tells it.
@@ -31,9 +31,6 @@ struct AliasCheck {
 };
 
 AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias);
-
-// Whether the tool goes on to its report for the alias checked.
-bool check_passes(const AliasCheck& check);
 
 // Writes the explanation to fd. Values are shown escaped where they would
 // not print as themselves. What is written is let go of on the way: the

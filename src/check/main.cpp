@@ -20,6 +20,7 @@
 #include "common/out_of_memory.h"
 #include "common/output.h"
 #include "host_settings/lookup.h"
+#include "mounting/run_plan.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int list_aliases(std::string_view program, std::string_view prefix) {
 int explain_alias(std::string_view alias) {
   AliasCheck check = check_alias(config_paths(), alias);
   explain(check, alias, STDOUT_FILENO);
-  return check_passes(check) ? kOk : kStops;
+  return check.plan.step == RunStep::go_on ? kOk : kStops;
 }
 
 }  // namespace
