@@ -1,7 +1,6 @@
 #include "host_settings/lookup.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "common/path.h"
 #include "host_settings/home_dir.h"
@@ -31,8 +30,8 @@ bool wants_keepalive(const HostSettings& settings) {
 }
 
 bool has_required_settings(const HostSettings& settings) {
-  return std::all_of(std::begin(kSettingTable), std::end(kSettingTable),
-                     [&](const SettingInfo& row) { return !row.required || !settings[row.setting].empty(); });
+  return std::ranges::all_of(kSettingTable,
+                             [&](const SettingInfo& row) { return !row.required || !settings[row.setting].empty(); });
 }
 
 ConfigPaths config_paths() {
