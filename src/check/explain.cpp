@@ -184,16 +184,14 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
 }
 
 void explain_load_error(const AliasCheck& check, std::string_view tool_name, int fd) {
+  // The error may hold a value of any size, which OutputLine shows without
+  // a copy; a file's path is short.
   OutputLine l;
   l.text("The configuration does not load: ");
   l.value(check.load_error->text);
   l.write(fd);
-  if (check.failure.line > 0) {
-    OutputLine at;
-    at.owned_text("  at line " + std::to_string(check.failure.line) + " of ");
-    at.value(check.failure.file);
-    at.write(fd);
-  }
+  if (check.failure.line > 0)
+    line(fd, {"  at line ", std::to_string(check.failure.line), " of ", shown(check.failure.file)});
   line(fd, {tool_name, " ", stops_with(check.plan.line), ", as it does for every alias while the configuration"});
   line(fd, {"does not load."});
 }
@@ -215,15 +213,9 @@ void explain_stop(const AliasCheck& check, std::string_view tool, std::string_vi
   if (check.host.settings[kUser].empty())
     line(fd, {"Give User in a Host section for the alias: hostmount does not take your login name."});
   if (!check.notes.hidden_in.empty()) {
-    OutputLine hidden;
-    hidden.text("A Host line in ");
-    hidden.value(check.notes.hidden_in);
-    hidden.text(" names ");
-    hidden.text(tool);
-    hidden.text(", but that file is read through an Include in the section of another host in ");
-    hidden.value(check.notes.included_by);
-    hidden.text(": it is searched only for that host.");
-    hidden.write(fd);
+    line(fd, {"A Host line in ", shown(check.notes.hidden_in), " names ", tool,
+              ", but that file is read through an Include in the section of another host in ",
+              shown(check.notes.included_by), ": it is searched only for that host."});
   } else if (!check.notes.named) {
     line(fd, {"No Host line names ", tool, " as written (patterns are compared case-sensitively)."});
   }
