@@ -99,7 +99,7 @@ void setting_line(int fd, const AliasCheck& check, size_t i) {
 }
 
 // The mount state, and what hostmount does with it.
-void explain_mount(AliasCheck& check, std::string_view alias, int fd) {
+void explain_mount(AliasCheck& check, std::string_view tool_name, int fd) {
   OutputLine where;
   where.owned_text(padded("Mount"));
   where.value(check.mount);
@@ -129,19 +129,14 @@ void explain_mount(AliasCheck& check, std::string_view alias, int fd) {
     from.write(fd);
   }
 
-  OutputLine tool;
-  tool.text("hostmount ");
-  tool.value(alias);
   const bool starts = check.plan.nul_in.empty();
   if (check.mounted) {
-    tool.text(" prints its report and \"!!! Already mounted\", and runs no sshfs.");
-    if (starts) tool.text(" Unmounted, it would run:");
-  } else if (starts) {
-    tool.text(" prints its report and runs sshfs:");
+    line(fd, {tool_name, " prints its report and \"!!! Already mounted\", and runs no sshfs.",
+              starts ? " Unmounted, it would run:" : ""});
   } else {
-    tool.text(" prints its report and tries to start sshfs, which fails:");
+    line(fd, {tool_name, starts ? " prints its report and runs sshfs:"
+                                : " prints its report and tries to start sshfs, which fails:"});
   }
-  tool.write(fd);
   if (starts) return;
   // No command that holds a NUL byte can be shown for pasting: a shell
   // would cut the word there.
@@ -234,7 +229,7 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
     line(fd, {"No configuration file exists: hostmount reads ~/.ssh/config and /etc/ssh/ssh_config."});
   for (size_t i = 0; i < kReportedSettings; ++i) setting_line(fd, check, i);
   if (check.plan.step == RunStep::go_on) {
-    explain_mount(check, alias, fd);
+    explain_mount(check, tool_name, fd);
     if (check.plan.nul_in.empty()) explain_commands(check, alias, fd);
   } else if (check.plan.step == RunStep::refuse) {
     line(fd, {tool_name, " stops before it creates or runs anything (status ", std::to_string(kStopStatus),
