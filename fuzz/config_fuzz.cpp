@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Result<FoundSettings> noted =
         find_settings(paths, alias, limits, {.host_lines = &host_lines, .failure = &failure});
     check(noted.err.has_value() == reference.failed);
-    if (!noted.err) check(settled_values(noted.value) == expected);
+    if (!noted.err) check(alias_settings(noted.value, alias) == resolved);
     if (noted.err) check(!failure.file.empty());
     if (!first)
       check(host_lines == first_host_lines && failure.file == first_failure.file && failure.line == first_failure.line);

@@ -20,13 +20,14 @@
 #include "common/out_of_memory.h"
 #include "common/output.h"
 #include "host_settings/lookup.h"
+#include "mounting/run_plan.h"
 
 namespace {
 
 // Exit statuses.
-constexpr int kOk = 0;              // listed; or the alias resolves
-constexpr int kBadCommandLine = 2;  //
-constexpr int kStops = 3;           // the tool stops with its status 3 (for every alias, if listing)
+constexpr int kOk = 0;  // listed; or the alias resolves
+constexpr int kBadCommandLine = 2;
+// kStopStatus (3): the tool stops with it (for every alias, if listing).
 
 void usage(int fd, std::string_view program) {
   write_line(fd, {"usage:", program, "[ALIAS | -list [PREFIX]]"});
@@ -46,12 +47,12 @@ int list_aliases(std::string_view program, std::string_view prefix) {
     if (where.line > 0) place = ", at line " + std::to_string(where.line) + " of " + shown(where.file);
     write_line(STDERR_FILENO,
                {std::string(program) + ":", "the configuration does not load:", shown(listing.err->text) + place});
-    return kStops;
+    return kStopStatus;
   }
   if (listing.value.no_files) {
     write_line(STDERR_FILENO, {std::string(program) + ":", "no configuration file: neither", shown(paths.user_file),
                                "nor", paths.system_file, "exists"});
-    return kStops;
+    return kStopStatus;
   }
   std::erase_if(listing.value.aliases, [&](std::string_view alias) { return !alias.starts_with(prefix); });
   // The completions read the aliases byte for byte; a person at a
@@ -69,7 +70,7 @@ int list_aliases(std::string_view program, std::string_view prefix) {
 int explain_alias(std::string_view alias) {
   AliasCheck check = check_alias(config_paths(), alias);
   explain(check, alias, STDOUT_FILENO);
-  return check_passes(check) ? kOk : kStops;
+  return check.plan.step == RunStep::go_on ? kOk : kStopStatus;
 }
 
 }  // namespace

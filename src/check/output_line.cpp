@@ -16,33 +16,10 @@ bool bare(std::string_view w) {
   });
 }
 
-}  // namespace
-
-void OutputLine::word(std::string_view w) {
-  if (!pieces.empty() && !pieces.back().ends_with(' ')) pieces.push_back(" ");
-  if (bare(w)) {
-    pieces.push_back(w);
-    return;
-  }
-  if (prints_as_itself(w)) {
-    if (w.find('\'') == std::string_view::npos) {
-      pieces.insert(pieces.end(), {"'", w, "'"});
-      return;
-    }
-    std::string& q = owned.emplace_back("'");
-    for (const char ch : w) {
-      if (ch == '\'') {
-        q += "'\\''";
-      } else {
-        q += ch;
-      }
-    }
-    q += '\'';
-    pieces.push_back(q);
-    return;
-  }
-  // Bytes, not \u: a shell encodes \u in its locale, and may have none.
-  std::string& q = owned.emplace_back("$'");
+// $'...', with \xhh for each byte of what would not print as itself.
+// Bytes, not \u: a shell encodes \u in its locale, and may have none.
+std::string dollar_quoted(std::string_view w) {
+  std::string q = "$'";
   for (size_t pos = 0; pos < w.size();) {
     const Utf8Char c = decode_utf8(w, pos);
     const std::string_view bytes = w.substr(pos, c.length);
@@ -63,7 +40,25 @@ void OutputLine::word(std::string_view w) {
     }
   }
   q += '\'';
-  pieces.push_back(q);
+  return q;
+}
+
+}  // namespace
+
+void OutputLine::word(std::string_view w) {
+  if (!pieces.empty() && !pieces.back().ends_with(' ')) pieces.push_back(" ");
+  if (bare(w)) {
+    pieces.push_back(w);
+  } else if (!prints_as_itself(w)) {
+    pieces.push_back(owned.emplace_back(dollar_quoted(w)));
+  } else if (w.find('\'') == std::string_view::npos) {
+    pieces.insert(pieces.end(), {"'", w, "'"});
+  } else {
+    std::string& q = owned.emplace_back("'");
+    for (const char ch : w) q += ch == '\'' ? std::string_view("'\\''") : std::string_view(&ch, 1);
+    q += '\'';
+    pieces.push_back(q);
+  }
 }
 
 void OutputLine::value(std::string_view v) {

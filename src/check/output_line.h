@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@ struct OutputLine {
   // which bash, zsh and POSIX.1-2024 shells read back byte for byte in any
   // locale.
   void word(std::string_view w);
+  void words(std::initializer_list<std::string_view> ws) {
+    for (const std::string_view w : ws) word(w);
+  }
+  // A word made for the line, which holds it until it is written.
+  void owned_word(std::string w) { word(owned.emplace_back(std::move(w))); }
   // Adds text as it is: the explanation's own words, or a value that is
   // known to print as itself.
   void text(std::string_view t) { pieces.push_back(t); }

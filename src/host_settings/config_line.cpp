@@ -13,7 +13,19 @@ using config_line_detail::kNames;
 }  // namespace
 
 Keyword keyword_of(std::string_view keyword) {
-  const std::string folded = fold_keyword(keyword);
+  std::string folded;
+  for (size_t pos = 0; pos < keyword.size();) {
+    const Utf8Char c = decode_utf8(keyword, pos);
+    pos += c.length;
+    if (c.code_point < 0x80)
+      folded += ascii_lower(static_cast<unsigned char>(c.code_point));
+    else if (c.code_point == 0x130)
+      folded += 'i';
+    else if (c.code_point == 0x212A)
+      folded += 'k';
+    else
+      return Keyword::other;
+  }
   for (size_t i = 0; i < std::size(kNames); ++i)
     if (folded == kNames[i]) return static_cast<Keyword>(i);
   return Keyword::other;
@@ -34,30 +46,6 @@ LineKeyword line_keyword(std::string_view line, Keyword guess) {
   for (size_t i = 0; i < name.size(); ++i)
     if (static_cast<char>(keyword[i] | 0x20) != name[i]) return {Keyword::other, end};
   return {guess, end};
-}
-
-std::string fold_keyword(std::string_view keyword) {
-  std::string out;
-  out.reserve(keyword.size());
-  for (size_t pos = 0; pos < keyword.size();) {
-    const auto b = static_cast<unsigned char>(keyword[pos]);
-    if (b < 0x80) {
-      out += ascii_lower(b);
-      ++pos;
-      continue;
-    }
-    const Utf8Char c = decode_utf8(keyword, pos);
-    if (c.code_point == 0x130)
-      out += 'i';
-    else if (c.code_point == 0x212A)
-      out += 'k';
-    else if (c.valid)
-      out.append(keyword.substr(pos, c.length));
-    else
-      append_utf8(out, kReplacementChar);
-    pos += c.length;
-  }
-  return out;
 }
 
 size_t value_start(std::string_view rest) {

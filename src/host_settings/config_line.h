@@ -20,13 +20,15 @@
 // The keywords a pass tells apart: the settings, each as its Setting, then
 // the three that shape the files.
 enum class Keyword : uint8_t { host = kSettings, include, match, other };
-inline constexpr Keyword keyword_of_setting(Setting s) { return static_cast<Keyword>(s); }
 
 // Whether the byte ends a keyword.
 inline bool ends_keyword(char c) { return c == ' ' || c == '\t' || c == '=' || c == '\r' || c == '\n'; }
 
 // The keyword `keyword` is, each character lower-cased by the Unicode simple
-// case mapping before comparing.
+// case mapping before comparing: the plain twin of keyword_guess and
+// line_keyword. The keywords are ASCII, and the only characters outside
+// ASCII whose simple lowercase form is ASCII are U+0130 (to "i") and U+212A
+// KELVIN SIGN (to "k"); any other, or an invalid byte, makes it none.
 Keyword keyword_of(std::string_view keyword);
 
 // The keyword of a line, from its first byte after the blanks to its end,
@@ -57,18 +59,18 @@ inline constexpr std::array<std::string_view, kKeywords> kNames = [] {
 // The first four bytes of the keywords, lowered, each once, and what a line
 // that begins with them can be: the keyword that is those four bytes alone
 // ("host"), if any, and those that go on after them ("hostname"). Any
-// keyword of four bytes or more fits; a shorter one fails the build here.
+// keyword of four bytes or more fits, up to three of them going on after
+// the same four; else the build fails here.
 struct Guess {
-  Keyword alone = Keyword::other;   // ends after the four bytes
-  Keyword longer = Keyword::other;  // the one that goes on, when only one does
-  uint8_t first = 0, count = 0;     // those that go on: kLonger[first, first + count)
+  Keyword alone = Keyword::other;  // ends after the four bytes
+  // Those that go on after them, in the order of Keyword.
+  std::array<Keyword, 3> longer = {Keyword::other, Keyword::other, Keyword::other};
 };
 template <size_t K>
 struct Guesses {
   size_t n = 0;
   std::array<uint32_t, K> fours{};
-  std::array<Guess, K> guesses{};
-  std::array<Keyword, K> longer{};  // by first four, in the order of the fours
+  std::array<Guess, K> guesses{};  // in the order of the fours
 };
 // The guesses for K keywords, named in the order of Keyword.
 template <size_t K>
@@ -80,22 +82,15 @@ consteval Guesses<K> make_guesses(const std::array<std::string_view, K>& names) 
     size_t at = 0;
     while (at < g.n && g.fours[at] != four) ++at;
     if (at == g.n) g.fours[g.n++] = four;
-  }
-  size_t next = 0;
-  for (size_t at = 0; at < g.n; ++at) {
     Guess& x = g.guesses[at];
-    x.first = static_cast<uint8_t>(next);
-    for (size_t i = 0; i < K; ++i) {
-      if (lowered4_of(names[i]) != g.fours[at]) continue;
-      const auto keyword = static_cast<Keyword>(i);
-      if (names[i].size() == 4) {
-        x.alone = keyword;
-      } else {
-        g.longer[next++] = keyword;
-        ++x.count;
-      }
+    if (names[i].size() == 4) {
+      x.alone = static_cast<Keyword>(i);
+      continue;
     }
-    if (x.count == 1) x.longer = g.longer[x.first];
+    size_t c = 0;
+    while (c < x.longer.size() && x.longer[c] != Keyword::other) ++c;
+    if (c == x.longer.size()) throw "more than three keywords go on after the same four bytes";
+    x.longer[c] = static_cast<Keyword>(i);
   }
   return g;
 }
@@ -116,8 +111,8 @@ inline constexpr auto kSlotGuesses = [] {
 // keyword; `include`, which is always looked at, where a byte outside
 // ASCII may fold to the letter that tells them apart.
 inline Keyword longer_keyword(const char* k, size_t n, const Guess& g) {
-  for (size_t c = g.first; c < size_t{g.first} + g.count; ++c) {
-    const Keyword keyword = kGuesses.longer[c];
+  for (const Keyword keyword : g.longer) {
+    if (keyword == Keyword::other) break;
     const std::string_view name = kNames[static_cast<size_t>(keyword)];
     size_t i = 4;
     for (; i < name.size() && i < n; ++i) {
@@ -147,17 +142,10 @@ inline Keyword keyword_guess(const char* k, size_t n) {
   if (kFirstFourSet.slots[at] == word) {
     const Guess& guess = kSlotGuesses[at];
     if (n == 4 || ends_keyword(k[4])) return guess.alone;
-    return guess.count <= 1 ? guess.longer : longer_keyword(k, n, guess);
+    return guess.longer[1] == Keyword::other ? guess.longer[0] : longer_keyword(k, n, guess);
   }
   return (word & 0x80808080u) != 0 ? Keyword::include : Keyword::other;
 }
-
-// A keyword lower-cased where that can make it equal one of the keywords
-// above. Those are ASCII, so that is ASCII letters and the only two
-// characters outside ASCII whose simple lowercase form is ASCII, U+0130 (to
-// "i") and U+212A KELVIN SIGN (to "k"); every other character stays, and an
-// invalid byte becomes U+FFFD.
-std::string fold_keyword(std::string_view keyword);
 
 // Where the value begins in `rest`, the line after its keyword: past
 // blanks, at most one "=", and blanks.

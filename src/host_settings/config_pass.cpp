@@ -22,124 +22,114 @@ struct Search {
   int ended = kOpen;
 };
 
-// What the pass keeps for the file open at one level of Include.
-struct PassLevel {
-  // Searched: the Include lines that led here stood in sections that apply.
-  // A file is read whether or not it is searched.
-  bool searched = true;
-  bool applies = true;  // the current section applies to the alias
-  // For AliasNotes alone: whether the current section takes in the alias
-  // (`applies` stops telling once nothing is searched for), and the
-  // nearest file whose Include, in a section that does not, led here.
-  bool takes_alias = true;
-  std::string hidden_by;
-};
-
 // The consumer of the walk for one alias.
 struct Pass {
-  using Level = PassLevel;
+  // What the pass keeps for the file open at one level of Include.
+  struct Level {
+    // Searched: the Include lines that led here stood in sections that
+    // apply. A file is read whether or not it is searched.
+    bool searched = true;
+    bool applies = true;  // the current section applies to the alias
+    // For AliasNotes alone: whether the current section takes in the alias
+    // (`applies` stops telling once nothing is searched for), and the
+    // nearest file whose Include, in a section that does not, led here.
+    bool takes_alias = true;
+    std::string hidden_by;
+  };
   using Frame = WalkFrame<Level>;
+
   Pass(std::string_view a, const PassNotes& n) : notes(n), alias(prepare_alias(a)) {}
 
-  LinesWanted wanted(Frame& frame) const;
-  void opened(Frame& frame, const Frame* including) const;
-  void closed(const Frame& frame);
-  void host(Frame& frame, const LineOfInterest& line) const;
-  void setting(const Frame& frame, Setting s, std::string_view value);
+  // The lines that count in the frame now: the settings still searched for
+  // there, if its section applies, and the Host lines that change whether a
+  // section applies. Once nothing is searched for in the frame, no section
+  // applies, and no Host line is tested.
+  LinesWanted wanted(Frame& frame) const {
+    unsigned searched = 0;
+    if (frame.data.searched)
+      for (size_t s = 0; s < kSettings; ++s)
+        if (searches[s].ended > frame.level) searched |= 1u << s;
+    if (searched == 0) frame.data.applies = false;
+    return {.settings = frame.data.applies ? searched : 0,
+            .alias = searched != 0 ? &alias : nullptr,
+            .applies = frame.data.applies,
+            .every_host_line = notes.host_lines != nullptr || notes.alias != nullptr};
+  }
+
+  void opened(Frame& frame, const Frame* including) const {
+    Level& l = frame.data;
+    l.searched = including == nullptr || (including->data.searched && including->data.applies);
+    l.applies = true;
+    if (!notes.alias) return;
+    if (!including) notes.alias->any_file = true;
+    l.takes_alias = true;
+    l.hidden_by = !including                    ? std::string()
+                  : including->data.takes_alias ? including->data.hidden_by
+                                                : including->reader.path();
+  }
+
+  void closed(const Frame& frame) {
+    for (Search& s : searches)
+      if (s.ended == frame.level) s.ended = kOpen;
+  }
+
+  void host(Frame& frame, const LineOfInterest& line) const {
+    // The patterns keep their trailing white space: only spaces separate.
+    if (notes.host_lines) notes.host_lines->emplace_back(raw_value(line.value));
+    if (notes.alias) note_host(frame, raw_value(line.value));
+    frame.data.applies = line.applies;  // tested by the reader
+  }
+
+  void setting(const Frame& frame, Setting s, std::string_view value) {
+    const std::string_view v = config_value(value);
+    if (v.empty()) {
+      searches[s].ended = frame.level;
+      return;
+    }
+    searches[s].value = sanitize_utf8(v);
+    searches[s].ended = 0;
+    if (notes.alias)
+      (system ? notes.alias->system : notes.alias->user)[s] = {frame.reader.path(), frame.reader.line_number()};
+  }
+
   // The values found in the file just read; the searches of the settings
   // it gave nothing for start again in the next.
-  void collect(HostSettings& answers);
+  void collect(HostSettings& answers) {
+    for (size_t i = 0; i < kSettings; ++i) {
+      answers[i] = std::move(searches[i].value);  // a value may be as large as the files
+      searches[i].value.clear();
+      searches[i].ended = answers[i].empty() ? kOpen : 0;
+    }
+    system = true;
+  }
 
  private:
-  void note_host(Frame& frame, std::string_view patterns) const;
+  void note_host(Frame& frame, std::string_view patterns) const {
+    frame.data.takes_alias = host_patterns_apply(patterns, alias);
+    // Named as it is: a piece between spaces that is the alias, which is no
+    // negation and holds no wildcard.
+    const std::string_view name = alias.bytes;
+    if (name.empty() || name.front() == '!' || name.find_first_of("*?") != std::string_view::npos) return;
+    bool named = false;
+    for (size_t pos = 0; pos <= patterns.size() && !named;) {
+      const size_t end = std::min(patterns.find(' ', pos), patterns.size());
+      named = patterns.substr(pos, end - pos) == name;
+      pos = end + 1;
+    }
+    if (!named) return;
+    AliasNotes& n = *notes.alias;
+    n.named = true;
+    if (n.hidden_in.empty() && !frame.data.hidden_by.empty()) {
+      n.hidden_in = frame.reader.path();
+      n.included_by = frame.data.hidden_by;
+    }
+  }
 
   const PassNotes& notes;
   const PreparedAlias alias;
   std::array<Search, kSettings> searches;
   bool system = false;  // reading the system file
 };
-
-// The lines that count in the frame now: the settings still searched for
-// there, if its section applies, and the Host lines that change whether a
-// section applies. Once nothing is searched for in the frame, no section
-// applies, and no Host line is tested.
-LinesWanted Pass::wanted(Frame& frame) const {
-  unsigned searched = 0;
-  if (frame.data.searched)
-    for (size_t s = 0; s < kSettings; ++s)
-      if (searches[s].ended > frame.level) searched |= 1u << s;
-  if (searched == 0) frame.data.applies = false;
-  return {.settings = frame.data.applies ? searched : 0,
-          .alias = searched != 0 ? &alias : nullptr,
-          .applies = frame.data.applies,
-          .every_host_line = notes.host_lines != nullptr || notes.alias != nullptr};
-}
-
-void Pass::opened(Frame& frame, const Frame* including) const {
-  PassLevel& l = frame.data;
-  l.searched = including == nullptr || (including->data.searched && including->data.applies);
-  l.applies = true;
-  if (!notes.alias) return;
-  if (!including) notes.alias->any_file = true;
-  l.takes_alias = true;
-  l.hidden_by = !including                    ? std::string()
-                : including->data.takes_alias ? including->data.hidden_by
-                                              : including->reader.path();
-}
-
-void Pass::closed(const Frame& frame) {
-  for (Search& s : searches)
-    if (s.ended == frame.level) s.ended = kOpen;
-}
-
-void Pass::host(Frame& frame, const LineOfInterest& line) const {
-  // The patterns keep their trailing white space: only spaces separate.
-  if (notes.host_lines) notes.host_lines->emplace_back(raw_value(line.value));
-  if (notes.alias) note_host(frame, raw_value(line.value));
-  frame.data.applies = line.applies;  // tested by the reader
-}
-
-void Pass::note_host(Frame& frame, std::string_view patterns) const {
-  frame.data.takes_alias = host_patterns_apply(patterns, alias);
-  // Named as it is: a piece between spaces that is the alias, which is no
-  // negation and holds no wildcard.
-  const std::string_view name = alias.bytes;
-  if (name.empty() || name.front() == '!' || name.find_first_of("*?") != std::string_view::npos) return;
-  bool named = false;
-  for (size_t pos = 0; pos <= patterns.size() && !named;) {
-    const size_t end = std::min(patterns.find(' ', pos), patterns.size());
-    named = patterns.substr(pos, end - pos) == name;
-    pos = end + 1;
-  }
-  if (!named) return;
-  AliasNotes& n = *notes.alias;
-  n.named = true;
-  if (n.hidden_in.empty() && !frame.data.hidden_by.empty()) {
-    n.hidden_in = frame.reader.path();
-    n.included_by = frame.data.hidden_by;
-  }
-}
-
-void Pass::setting(const Frame& frame, Setting s, std::string_view value) {
-  const std::string_view v = config_value(value);
-  if (v.empty()) {
-    searches[s].ended = frame.level;
-  } else {
-    searches[s].value = sanitize_utf8(v);
-    searches[s].ended = 0;
-    if (notes.alias)
-      (system ? notes.alias->system : notes.alias->user)[s] = {frame.reader.path(), frame.reader.line_number()};
-  }
-}
-
-void Pass::collect(HostSettings& answers) {
-  for (size_t i = 0; i < kSettings; ++i) {
-    answers[i] = std::move(searches[i].value);  // a value may be as large as the files
-    searches[i].value.clear();
-    searches[i].ended = answers[i].empty() ? kOpen : 0;
-  }
-  system = true;
-}
 
 }  // namespace
 

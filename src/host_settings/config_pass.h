@@ -44,27 +44,24 @@ struct FoundSettings {
   HostSettings user, system;
 };
 
+// A line of a configuration file: the file, and the line's number there.
+struct FileLine {
+  std::string file;
+  uint64_t line = 0;
+};
+
 // Where a load failed: the file, and the line in it whose Match, Include
 // or included file made the load fail; line 0 where no line did (a
 // top-level file that cannot be opened). For a read that fails (an error,
 // the byte bound), the line it was reading.
-struct LoadFailure {
-  std::string file;
-  uint64_t line = 0;
-};
-
-// Where a value was found: its file, and its line there.
-struct ValuePlace {
-  std::string file;
-  uint64_t line = 0;
-};
+using LoadFailure = FileLine;
 
 // What a pass tells of its alias to a caller that explains why the tool
 // stops for it or what it mounts.
 struct AliasNotes {
-  std::array<ValuePlace, kSettings> user, system;  // of each value found, as FoundSettings has them
-  bool any_file = false;                           // the user or the system file exists
-  bool named = false;                              // a plain pattern of a Host line is the alias as it is
+  std::array<FileLine, kSettings> user, system;  // where each value found is, as FoundSettings has them
+  bool any_file = false;                         // the user or the system file exists
+  bool named = false;                            // a plain pattern of a Host line is the alias as it is
   // The first file whose Host line names the alias but which is read only
   // through an Include in the section of another host, and the file with
   // that Include; "" for none.

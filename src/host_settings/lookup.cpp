@@ -1,7 +1,6 @@
 #include "host_settings/lookup.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "common/path.h"
 #include "host_settings/home_dir.h"
@@ -31,8 +30,8 @@ bool wants_keepalive(const HostSettings& settings) {
 }
 
 bool has_required_settings(const HostSettings& settings) {
-  return std::all_of(std::begin(kSettingTable), std::end(kSettingTable),
-                     [&](const SettingInfo& row) { return !row.required || !settings[row.setting].empty(); });
+  return std::ranges::all_of(kSettingTable,
+                             [&](const SettingInfo& row) { return !row.required || !settings[row.setting].empty(); });
 }
 
 ConfigPaths config_paths() {
@@ -40,34 +39,19 @@ ConfigPaths config_paths() {
   return {user_file(home), "/etc/ssh/ssh_config", home};
 }
 
-SettledFrom settled_from(Setting s, std::string_view user, std::string_view system) {
-  const std::string_view value = !user.empty() ? user : system;
-  if (value.empty()) return setting_default(s).empty() ? SettledFrom::nothing : SettledFrom::built_in;
-  if (!setting_value_valid(s, value)) return SettledFrom::nothing;
-  return !user.empty() ? SettledFrom::user_file : SettledFrom::system_file;
-}
-
-HostSettings settled_values(FoundSettings found) {
-  HostSettings values;
+ResolvedHost alias_settings(FoundSettings found, std::string_view alias) {
+  ResolvedHost host;
   for (size_t i = 0; i < kSettings; ++i) {
-    switch (settled_from(static_cast<Setting>(i), found.user[i], found.system[i])) {
-      case SettledFrom::user_file: values[i] = std::move(found.user[i]); break;
-      case SettledFrom::system_file: values[i] = std::move(found.system[i]); break;
-      case SettledFrom::built_in: values[i] = setting_default(static_cast<Setting>(i)); break;
-      case SettledFrom::nothing: break;
+    const auto s = static_cast<Setting>(i);
+    std::string& value = found.user[i].empty() ? found.system[i] : found.user[i];
+    if (value.empty()) {
+      host.settings[i] = kSettingTable[i].fallback;
+    } else if (setting_value_valid(s, value)) {
+      host.settings[i] = std::move(value);
+      // Only a file's IdentityFile is forced on ssh, not the default.
+      host.ifile_given |= s == kIdentityFile;
     }
   }
-  return values;
-}
-
-bool identity_file_given(const FoundSettings& found) {
-  const SettledFrom from = settled_from(kIdentityFile, found.user[kIdentityFile], found.system[kIdentityFile]);
-  return from == SettledFrom::user_file || from == SettledFrom::system_file;
-}
-
-ResolvedHost alias_settings(FoundSettings found, std::string_view alias) {
-  const bool given = identity_file_given(found);
-  ResolvedHost host{settled_values(std::move(found)), given};
   // A value without "%" is kept as it is: it may be as large as the files.
   std::string& hostname = host.settings[kHostName];
   if (hostname.find('%') != std::string::npos) hostname = expand_hostname_tokens(hostname, alias);

@@ -7,9 +7,9 @@
 #include "common/error.h"
 #include "host_settings/config_pass.h"
 
-// An alias's settings (the table of settings.h), and whether a file of the configuration gives
-// its IdentityFile: only such a one is forced on ssh, which otherwise tries
-// its own default keys, as for `ssh ALIAS`.
+// An alias's settings (the table of settings.h), and whether a file of the
+// configuration gives its IdentityFile: only such a one is forced on ssh,
+// which otherwise tries its own default keys, as for `ssh ALIAS`.
 struct ResolvedHost {
   HostSettings settings;
   bool ifile_given = false;
@@ -17,9 +17,9 @@ struct ResolvedHost {
 };
 
 // The settings of `alias` from <home>/.ssh/config and
-// /etc/ssh/ssh_config, in one pass over the files (see resolve_settings).
-// HostName's tokens are expanded as ssh expands them (hostname_tokens.h).
-// A load failure gives its error, and empty values.
+// /etc/ssh/ssh_config, in one pass over the files (find_settings), as
+// alias_settings settles them. A load failure gives its error, and empty
+// values.
 Result<ResolvedHost> resolve_host(std::string_view alias);
 
 // Whether the settings are enough for a run: a value for each that the
@@ -35,23 +35,11 @@ bool wants_keepalive(const HostSettings& settings);
 // the home as config_home gives it.
 ConfigPaths config_paths();
 
-// Where setting s is settled from, given what the user file and the system
-// file found for it: the user file's value if it gives one, else the system
-// file's, either only when valid; else the built-in default, if any.
-enum class SettledFrom { user_file, system_file, built_in, nothing };
-SettledFrom settled_from(Setting s, std::string_view user, std::string_view system);
-
-// Each setting from what a pass found (settled_from): the user file's value if it gives
-// one, else the system file's, validated ("" when invalid); else the
-// built-in default. Values are moved, not copied: one may be as large as
-// the files.
-HostSettings settled_values(FoundSettings found);
-
-// Whether a file gives the IdentityFile that settles from what a pass found.
-bool identity_file_given(const FoundSettings& found);
-
-// The settings of `alias` from what a pass found for it: settled_values,
-// with HostName's tokens expanded.
+// The settings of `alias` from what a pass found for it: each the user
+// file's value if it gives one, else the system file's, either only when
+// valid ("" when not); else the built-in default. HostName's tokens are
+// expanded as ssh expands them (hostname_tokens.h). Values are moved, not
+// copied: one may be as large as the files.
 ResolvedHost alias_settings(FoundSettings found, std::string_view alias);
 
 // resolve_host with the files given.

@@ -43,13 +43,6 @@ inline constexpr SettingInfo kSettingTable[] = {
 // clang-format on
 
 static_assert(std::size(kSettingTable) == kSettings, "every setting has its row in kSettingTable");
-static_assert(
-    [] {
-      for (size_t s = 0; s < kSettings; ++s)
-        if (kSettingTable[s].setting != s) return false;
-      return true;
-    }(),
-    "kSettingTable's rows are in the order of Setting");
 
 // The rows reported come first: the report's and hostmount-check's settings
 // are kSettingTable[0, kReportedSettings).
@@ -60,8 +53,8 @@ inline constexpr size_t kReportedSettings = [] {
 }();
 static_assert(
     [] {
-      for (size_t s = kReportedSettings; s < kSettings; ++s)
-        if (kSettingTable[s].reported) return false;
+      for (size_t s = 0; s < kSettings; ++s)
+        if (kSettingTable[s].setting != s || kSettingTable[s].reported != (s < kReportedSettings)) return false;
       return true;
     }(),
-    "the rows reported come before the others");
+    "kSettingTable's rows are in the order of Setting, the rows reported first");

@@ -115,8 +115,8 @@ TEST(ConfigLine, SettingsAskedFor) {
     LineOfInterest line;
     const LinesWanted wanted{.settings = 1u << kUser | 1u << kIdentityFile, .every_host_line = true};
     while (reader.next(wanted, line) == LineReader::line) seen.push_back(line.keyword);
-    EXPECT_EQ(seen, (std::vector<Keyword>{keyword_of_setting(kUser), keyword_of_setting(kIdentityFile), Keyword::host,
-                                          Keyword::include, Keyword::match}));
+    EXPECT_EQ(seen, (std::vector<Keyword>{static_cast<Keyword>(kUser), static_cast<Keyword>(kIdentityFile),
+                                          Keyword::host, Keyword::include, Keyword::match}));
   }
 }
 
@@ -244,19 +244,25 @@ TEST(ConfigLine, GuessesTakeAnyKeyword) {
       EXPECT_EQ(g.alone, keyword) << line;
     } else {
       bool found = false;
-      for (size_t c = g.first; c < size_t{g.first} + g.count; ++c) found |= guesses.longer[c] == keyword;
+      for (const Keyword c : g.longer) found |= c == keyword;
       EXPECT_TRUE(found) << line;
     }
   }
 }
 
-TEST(ConfigLine, FoldKeyword) {
-  EXPECT_EQ(fold_keyword("IdentityFile"), "identityfile");
-  EXPECT_EQ(fold_keyword("\xE2\x84\xAA"), "k");
-  EXPECT_EQ(fold_keyword("\xC4\xB0nclude"), "include");
-  EXPECT_EQ(fold_keyword("\xC4\xB1nclude"), "\xC4\xB1nclude");
-  EXPECT_EQ(fold_keyword("\xC3\x9F"), "\xC3\x9F");
-  EXPECT_EQ(fold_keyword("\xE2\x84"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+// Outside ASCII only U+0130 and U+212A fold to a letter of a keyword.
+TEST(ConfigLine, KeywordOf) {
+  const std::pair<std::string, Keyword> rows[] = {
+      {"IdentityFile", static_cast<Keyword>(kIdentityFile)},
+      {"\xC4\xB0nclude", Keyword::include},
+      {"\xC4\xB1nclude", Keyword::other},  // dotless i
+      {"Matc\xC3\xA8", Keyword::other},
+      {"Hos\xE2\x84", Keyword::other},  // cut short: U+FFFD
+      {"HOSTNAMe", static_cast<Keyword>(kHostName)},
+      {"Hosts", Keyword::other},
+      {"", Keyword::other},
+  };
+  for (const auto& [keyword, expected] : rows) EXPECT_EQ(name_of(keyword_of(keyword)), name_of(expected)) << keyword;
 }
 
 }  // namespace
