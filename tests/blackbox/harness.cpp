@@ -202,7 +202,8 @@ void write_text(int fd, const std::string& message) {
   else if (c.stdout_as != Case::Stdout::captured)
     replace_stdout(c.stdout_as);
   if (c.signals) set_signals(*c.signals);
-  for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, c.address_space_limit}, {RLIMIT_STACK, c.stack_limit}}) {
+  for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, c.address_space_limit},
+                                        {RLIMIT_STACK, c.stack_limit ? c.stack_limit + kRandomStackShift : 0}}) {
     const struct rlimit limit = {bytes, bytes};
     if (bytes != 0 && ::setrlimit(resource, &limit) != 0) die("setrlimit failed");
   }

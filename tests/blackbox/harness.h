@@ -33,6 +33,11 @@
 
 namespace blackbox {
 
+// The kernel starts a new program's stack up to 8 KiB below the top of its
+// mapping, at random, and that room counts against the stack limit: without
+// it, a run that needs 12 KiB fails in one of twenty under a 16 KiB limit.
+constexpr unsigned long kRandomStackShift = 8 * 1024;
+
 struct Case {
   std::string name;
   std::vector<std::string> argv = {"hostmount"};  // argv[0] included
@@ -79,7 +84,8 @@ struct Case {
 
   // The binary's address-space limit in bytes (ulimit -v); 0: none.
   unsigned long address_space_limit = 0;
-  // The binary's stack limit in bytes (ulimit -s); 0: as the test has it.
+  // The stack the binary may use, in bytes; 0: as the test has it. ulimit -s
+  // gets kRandomStackShift more (see there).
   unsigned long stack_limit = 0;
 
   std::string expect_stdout;
