@@ -25,7 +25,10 @@ void mount_state(AliasCheck& check) {
   Result<bool> state = is_mounted(check.mount);
   check.mounted = state.value;
   check.mount_state_error = std::move(state.err);
-  if (check.mounted) check.mount_source = mounted_source(check.mount);
+  if (check.mounted)
+    check.mount_source = mounted_source(check.mount);
+  else
+    check.mount_refused = refuse_mount_dir(check.mount);
 }
 
 }  // namespace
@@ -130,6 +133,14 @@ void explain_mount(AliasCheck& check, std::string_view tool_name, int fd) {
   }
 
   const bool starts = check.plan.nul_in.empty();
+  if (check.mount_refused) {
+    line(fd, {tool_name, " prints its report and this line, runs no sshfs, and exits with status 1:"});
+    OutputLine refused;
+    refused.text("  ");
+    refused.value(check.mount_refused->text);
+    refused.write(fd);
+    return;
+  }
   if (check.mounted) {
     line(fd, {tool_name, " prints its report and \"!!! Already mounted\", and runs no sshfs.",
               starts ? " Unmounted, it would run:" : ""});
@@ -230,7 +241,7 @@ void explain(AliasCheck& check, std::string_view alias, int fd) {
   for (size_t i = 0; i < kReportedSettings; ++i) setting_line(fd, check, i);
   if (check.plan.step == RunStep::go_on) {
     explain_mount(check, tool_name, fd);
-    if (check.plan.nul_in.empty()) explain_commands(check, alias, fd);
+    if (check.plan.nul_in.empty() && !check.mount_refused) explain_commands(check, alias, fd);
   } else if (check.plan.step == RunStep::refuse) {
     line(fd, {tool_name, " stops before it creates or runs anything (status ", std::to_string(kStopStatus),
               "), with this line:"});

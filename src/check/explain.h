@@ -28,6 +28,8 @@ struct AliasCheck {
   bool mounted = false;
   std::optional<std::string> mount_source;  // what is mounted there, as the mount table records it
   MaybeError mount_state_error;
+  // What hostmount prints in place of sshfs where no directory stands there.
+  MaybeError mount_refused;
 };
 
 AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias);

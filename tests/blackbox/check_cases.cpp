@@ -271,6 +271,7 @@ TEST(Check, ExplainsTheMountState) {
       ifile_note("web", true);
   struct Row {
     std::string name, setup, expected;
+    bool runs_sshfs = true;
   };
   const Row rows[] = {
       {"mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\nmount -t tmpfs u@web:/ \"$HOME_DIR/Servers/w\"\n",
@@ -280,12 +281,18 @@ TEST(Check, ExplainsTheMountState) {
        "mounted\", and runs no sshfs. Unmounted, it would run:\n"},
       {"a directory, not mounted", "mkdir -p \"$HOME_DIR/Servers/w\"\n",
        "Mount         @HOME@/Servers/w: not mounted\nhostmount web prints its report and runs sshfs:\n"},
+      // hostmount mounts nothing over a file, and says so in place of sshfs.
+      {"a file in the way", "mkdir -p \"$HOME_DIR/Servers\"\necho data >\"$HOME_DIR/Servers/w\"\n",
+       "Mount         @HOME@/Servers/w: not mounted\n"
+       "hostmount web prints its report and this line, runs no sshfs, and exits with status 1:\n"
+       "  @HOME@/Servers/w: not a directory, so nothing is mounted on it\n",
+       false},
   };
   for (const Row& row : rows) {
     Case c = check(row.name, {"web"});
     c.home_files[".ssh/config"] = "Host web\n  HostName w\n  User u\n  IdentityFile k\n";
     c.setup = row.setup;
-    c.expect_stdout = settings + row.expected + commands;
+    c.expect_stdout = settings + row.expected + (row.runs_sshfs ? commands : ifile_note("web", true));
     blackbox::expect_case(c);
   }
 }
