@@ -1,6 +1,7 @@
 #include "host_settings/host_pattern.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <optional>
 
@@ -76,8 +77,8 @@ bool settle(Positions& s, size_t cap) {
   while (lw <= hw && s.words[lw] == 0) ++lw;
   if (lw > hw) return false;
   while (s.words[hw] == 0) --hw;
-  s.lo = lw * 64 + static_cast<size_t>(__builtin_ctzll(s.words[lw]));
-  s.hi = hw * 64 + 63 - static_cast<size_t>(__builtin_clzll(s.words[hw]));
+  s.lo = lw * 64 + static_cast<size_t>(std::countr_zero(s.words[lw]));
+  s.hi = hw * 64 + 63 - static_cast<size_t>(std::countl_zero(s.words[hw]));
   return true;
 }
 
@@ -220,6 +221,8 @@ bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) 
   if (alias.ascii && !pattern.empty() && !is_wildcard(pattern.back()) &&
       (alias.bytes.empty() || pattern.back() != alias.bytes.back()))
     return false;
+  // The same bytes decode the same, and each wildcard can match itself.
+  if (pattern == std::string_view(alias.bytes)) return true;
   // Up to the first wildcard the characters must agree one for one, which
   // settles most patterns of a large file at their first few bytes.
   size_t i = 0, pos = 0;
