@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 
 namespace {
@@ -61,14 +62,10 @@ bool files_come_first(std::string_view nsswitch) {
 
 // A uid or gid of plain decimal digits below 2^32 - 1.
 std::optional<uint32_t> plain_id(std::string_view field) {
-  if (field.empty()) return std::nullopt;
-  uint64_t n = 0;
-  for (const char c : field) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-    if (n >= UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<uint32_t>(n);
+  uint32_t n = 0;
+  const auto [end, err] = std::from_chars(field.data(), field.data() + field.size(), n);
+  if (err != std::errc{} || end != field.data() + field.size() || n == UINT32_MAX) return std::nullopt;
+  return n;
 }
 
 }  // namespace
