@@ -198,13 +198,17 @@ namespace {
 
 bool is_wildcard(char c) { return c == '*' || c == '?'; }
 
-// The answer for an ASCII alias whose first `head` bytes met the pattern's
-// up to its first wildcard, where bytes tell it; nullopt where the matcher
-// must. The characters after the last wildcard are literals that meet the
-// alias's last characters one for one: a byte of the pattern above 0x7F is
-// a character outside ASCII (or an invalid byte, U+FFFD) and meets none.
-// Between the wildcards, "*" alone takes any run without a line feed.
-std::optional<bool> match_ascii_tail(std::string_view pattern, size_t head, std::string_view alias) {
+// The answer for an ASCII alias where bytes tell it, nullopt where the
+// matcher must. The characters before the first wildcard and after the
+// last are literals that meet the alias's first and last characters one
+// for one: a byte of the pattern above 0x7F is a character outside ASCII
+// (or an invalid byte, U+FFFD) and meets none. Between them, "*" alone
+// takes any run without a line feed.
+std::optional<bool> match_ascii(std::string_view pattern, std::string_view alias) {
+  size_t head = 0;
+  for (; head < pattern.size() && !is_wildcard(pattern[head]); ++head)
+    if (head == alias.size() || pattern[head] != alias[head]) return false;
+  if (head == pattern.size()) return head == alias.size();
   size_t p = pattern.size(), a = alias.size();
   for (; !is_wildcard(pattern[p - 1]); --p, --a)
     if (a == head || pattern[p - 1] != alias[a - 1]) return false;
@@ -223,20 +227,19 @@ bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) 
     return false;
   // The same bytes decode the same, and each wildcard can match itself.
   if (pattern == std::string_view(alias.bytes)) return true;
+  if (alias.ascii) {
+    if (const std::optional<bool> answer = match_ascii(pattern, alias.bytes)) return *answer;
+  }
   // Up to the first wildcard the characters must agree one for one, which
   // settles most patterns of a large file at their first few bytes.
   size_t i = 0, pos = 0;
-  while (pos < pattern.size() && !is_wildcard(pattern[pos])) {
-    const auto byte = static_cast<unsigned char>(pattern[pos]);
-    const Utf8Char c = byte < 0x80 ? Utf8Char{byte, 1, true} : decode_utf8(pattern, pos);
+  while (pos < pattern.size() && pattern[pos] != '*' && pattern[pos] != '?') {
+    const Utf8Char c = decode_utf8(pattern, pos);
     if (i == alias.chars.size() || alias.chars[i] != c.code_point) return false;
     pos += c.length;
     ++i;
   }
   if (pos == pattern.size()) return i == alias.chars.size();
-  if (alias.ascii) {
-    if (const std::optional<bool> answer = match_ascii_tail(pattern, pos, alias.bytes)) return *answer;
-  }
 
   const auto pattern_line_feeds = static_cast<size_t>(std::count(pattern.begin(), pattern.end(), '\n'));
   if (pattern_line_feeds != alias.line_feeds) return false;
