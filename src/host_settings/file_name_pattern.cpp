@@ -1,5 +1,7 @@
 #include "host_settings/file_name_pattern.h"
 
+#include <algorithm>
+
 #include "common/utf8.h"
 
 namespace {
@@ -23,10 +25,9 @@ bool item_matches(const ElementPattern& e, const Item& item, char32_t c) {
     case Kind::literal: return c == item.c;
     case Kind::any_char: return true;
     case Kind::set: {
-      bool in = false;
-      for (size_t i = item.first_range; i < item.first_range + item.ranges; ++i)
-        in = in || (e.ranges[i].lo <= c && c <= e.ranges[i].hi);
-      return in != item.negated;
+      const auto first = e.ranges.begin() + static_cast<ptrdiff_t>(item.first_range);
+      const auto holds = [c](const ElementPattern::Range& r) { return r.lo <= c && c <= r.hi; };
+      return std::any_of(first, first + static_cast<ptrdiff_t>(item.ranges), holds) != item.negated;
     }
     case Kind::any_run: break;
   }

@@ -1,6 +1,7 @@
 #include "host_settings/host_pattern.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <optional>
 
@@ -76,8 +77,8 @@ bool settle(Positions& s, size_t cap) {
   while (lw <= hw && s.words[lw] == 0) ++lw;
   if (lw > hw) return false;
   while (s.words[hw] == 0) --hw;
-  s.lo = lw * 64 + static_cast<size_t>(__builtin_ctzll(s.words[lw]));
-  s.hi = hw * 64 + 63 - static_cast<size_t>(__builtin_clzll(s.words[hw]));
+  s.lo = lw * 64 + static_cast<size_t>(std::countr_zero(s.words[lw]));
+  s.hi = hw * 64 + 63 - static_cast<size_t>(std::countl_zero(s.words[hw]));
   return true;
 }
 

@@ -96,30 +96,25 @@ MaybeError expand_include_pattern(std::string_view pattern, DirectoryListings& l
   // The directories that the elements before the last lead to; the last
   // element's paths are joined one at a time straight into `matches`.
   std::vector<std::string> dirs = {pattern[0] == '/' ? "/" : ""};
-  const auto each_match = [&](const ElementPattern& e, const auto& take) {
+  for (size_t i = 0; i < elements.size() && !dirs.empty(); ++i) {
+    const ElementPattern& e = elements[i];
+    const bool last = i + 1 == elements.size();
+    std::vector<std::string> next;
+    std::vector<std::string>& out = last ? matches : next;
     const std::string_view prefix = ascii_prefix(e);
     for (const std::string& dir : dirs) {
       if (e.plain) {
-        take(dir, e.text);
+        // Names from a listing exist; a plain last element still has to.
+        std::string path = join(dir, e.text);
+        if (!last || exists(path)) out.push_back(std::move(path));
         continue;
       }
       const std::vector<std::string>& names = listing(listings, dir);
       for (auto name = std::lower_bound(names.begin(), names.end(), prefix);
            name != names.end() && name->starts_with(prefix); ++name)
-        if (element_matches(e, *name)) take(dir, *name);
+        if (element_matches(e, *name)) out.push_back(join(dir, *name));
     }
-  };
-  for (size_t i = 0; i + 1 < elements.size(); ++i) {
-    std::vector<std::string> next;
-    each_match(elements[i], [&](const std::string& dir, std::string_view name) { next.push_back(join(dir, name)); });
     dirs = std::move(next);
-    if (dirs.empty()) return std::nullopt;
   }
-  // Names from a listing exist; a plain last element still has to.
-  const ElementPattern& last = elements.back();
-  each_match(last, [&](const std::string& dir, std::string_view name) {
-    std::string path = join(dir, name);
-    if (!last.plain || exists(path)) matches.push_back(std::move(path));
-  });
   return std::nullopt;
 }

@@ -246,24 +246,30 @@ bool LineReader::skip_rest_of_line() {
   }
 }
 
+// Appends the bytes up to the next line feed, and it, to long_line_,
+// reading more first when the buffer holds no more.
+bool LineReader::append_to_line_feed() {
+  if (pos_ == end_ && !fill()) return false;
+  const size_t lf = next_bit(line_feeds_.data(), pos_);
+  const size_t take = lf < end_ ? lf + 1 : end_;
+  long_line_.append(bytes_.get() + pos_, take - pos_);
+  pos_ = take;
+  return true;
+}
+
 // A line that the buffer cannot hold whole; the buffer holds its start,
 // from a byte that is no blank on. Its keyword is read first, into
 // long_line_; a line that cannot matter is passed over (nullopt), and one
 // that can is read whole.
 std::optional<LineReader::Status> LineReader::long_line(const LinesWanted& wanted, LineOfInterest& out) {
-  const char* const b = bytes_.get();
   const size_t k = next_bit(non_blanks_.data(), 0);
   const uint64_t start = offset_of(k);
-  long_line_.assign(b + k, end_ - k);
+  long_line_.assign(bytes_.get() + k, end_ - k);
   pos_ = end_;
   // The keyword, or as much of it as can be one of ours.
   const auto keyword_ends = [&] { return std::ranges::any_of(long_line_, ends_keyword); };
-  while (!keyword_ends() && long_line_.size() <= kLongestKeyword && !at_end_) {
-    if (!fill()) return Status::failed;
-    const size_t take = std::min(next_bit(line_feeds_.data(), 0) + 1, end_);
-    long_line_.append(b, take);
-    pos_ = take;
-  }
+  while (!keyword_ends() && long_line_.size() <= kLongestKeyword && !at_end_)
+    if (!append_to_line_feed()) return Status::failed;
   LineKeyword keyword{Keyword::other, 0};
   if (keyword_ends() || long_line_.size() <= kLongestKeyword)
     keyword = line_keyword(long_line_, keyword_guess(long_line_.data(), long_line_.size()));
@@ -272,13 +278,8 @@ std::optional<LineReader::Status> LineReader::long_line(const LinesWanted& wante
     if (!whole && !skip_rest_of_line()) return Status::failed;
     return std::nullopt;
   }
-  while (long_line_.back() != '\n' && !at_end_) {
-    if (pos_ == end_ && !fill()) return Status::failed;
-    const size_t lf = next_bit(line_feeds_.data(), pos_);
-    const size_t take = lf < end_ ? lf + 1 : end_;
-    long_line_.append(b + pos_, take - pos_);
-    pos_ = take;
-  }
+  while (long_line_.back() != '\n' && !at_end_)
+    if (!append_to_line_feed()) return Status::failed;
   std::string_view text = long_line_;
   if (text.ends_with('\n')) {
     text.remove_suffix(1);

@@ -77,6 +77,7 @@ class LineReader {
  private:
   bool fill();
   bool skip_rest_of_line();
+  bool append_to_line_feed();
   template <LineWalk walk>
   bool scan(const LinesWanted& wanted, LineOfInterest& out);
   bool counts_line(const LinesWanted& wanted, Keyword guess, size_t k, size_t lf, LineOfInterest& out) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 
 namespace {
@@ -26,10 +27,7 @@ void each_line(std::string_view text, F f) {
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  return true;
+  return std::ranges::equal(a, b, [](char x, char y) { return (x | 0x20) == (y | 0x20); });
 }
 
 // Whether the passwd database asks the files module first, with the
@@ -64,14 +62,10 @@ bool files_come_first(std::string_view nsswitch) {
 
 // A uid or gid of plain decimal digits below 2^32 - 1.
 std::optional<uint32_t> plain_id(std::string_view field) {
-  if (field.empty()) return std::nullopt;
-  uint64_t n = 0;
-  for (const char c : field) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-    if (n >= UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<uint32_t>(n);
+  uint32_t n = 0;
+  const auto [end, err] = std::from_chars(field.data(), field.data() + field.size(), n);
+  if (err != std::errc{} || end != field.data() + field.size() || n == UINT32_MAX) return std::nullopt;
+  return n;
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ TEST(IncludeGlob, Expansion) {
       {r + "/d*/", {r + "/d1/", r + "/d2/", r + "/d3/"}},  // a trailing slash takes directories only
       {r + "/star\\*", {r + "/star*"}},
       {r + "/nothing*", {}},
+      {r + "/nothing*/x", {}},                         // no directory to go on from
       {r + "/conf.d/a.conf", {r + "/conf.d/a.conf"}},  // no special characters: taken as it is
       {r + "/conf.d/missing", {}},
       {r + "/conf.d", {r + "/conf.d"}},

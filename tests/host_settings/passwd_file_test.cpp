@@ -71,6 +71,8 @@ TEST(PasswdFile, Entries) {
       {"a uid with a space", "a:x: 1000:1::/s:/bin/sh\n" + kEntry, ask},
       {"an empty uid", "a:x::1::/s:/bin/sh\n" + kEntry, ask},
       {"a uid beyond 32 bits", "a:x:4294968296:1::/s:/bin/sh\n" + kEntry, ask},
+      {"the uid 2^32 - 1, which stands for none", "a:x:4294967295:1::/s:/bin/sh\n" + kEntry, ask},
+      {"a negative uid", "a:x:-1:1::/s:/bin/sh\n" + kEntry, ask},
       {"a bad gid", "a:x:1000:x::/s:/bin/sh\n" + kEntry, ask},
       {"a NUL byte", std::string("u:x:1000:1:U:/h\0x:/bin/sh\n", 26), ask},
       {"an unclear line after the entry changes nothing", kEntry + "+\n", "/home/u"},
