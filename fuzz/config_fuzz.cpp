@@ -111,6 +111,72 @@ void check_run(std::string_view alias, const ResolvedHost& host) {
   check(encoded.options == reference_options(hostname, ifile, host.ifile_given));
 }
 
+// The input's parts at its NUL bytes: the alias, then the files.
+std::vector<std::string_view> split_input(std::string_view input) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0; start <= input.size() && parts.size() < 3 + kIncludedFiles;) {
+    const size_t end = std::min(input.find('\0', start), input.size());
+    parts.push_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Writes file i with part i + 1, or removes it where there is no such part.
+// Only the files that change are written: most inputs differ from the one
+// before in a part or two, and file system calls were most of the time of a
+// run. A digest, not a copy, tells: a copy kept from one run to the next
+// would look like a leak to libFuzzer, which then checks every such run for
+// leaks again.
+void write_changed_files(const std::vector<std::string>& files, const std::vector<std::string_view>& parts) {
+  static std::array<uint64_t, 2 + kIncludedFiles> on_disk{};  // 0: no file
+  for (size_t i = 0; i < files.size(); ++i) {
+    const uint64_t wanted = i + 1 < parts.size() ? digest(parts[i + 1]) : 0;
+    if (wanted == on_disk[i]) continue;
+    if (wanted != 0)
+      check(test_support::write_file(files[i], parts[i + 1]));
+    else
+      ::unlink(files[i].c_str());
+    on_disk[i] = wanted;
+  }
+}
+
+// Every reader gives the reference's answer: the bit walk with the usual
+// buffer and with a tiny one of `tiny` bytes (one such pass, since each
+// refill is a read: a second fixed size of 7 bytes made a run on a 4 KiB
+// input cost a thousand system calls more), and the plain walk, the twin of
+// the bit walk, with the usual buffer. All note the same Host lines and the
+// same failure.
+void check_readers(const ConfigPaths& paths, const std::string& alias, const ResolvedHost& resolved, bool failed,
+                   size_t tiny) {
+  std::vector<std::string> first_host_lines;
+  LoadFailure first_failure;
+  bool first = true;
+  const std::pair<size_t, LineWalk> readers[] = {
+      {size_t{64} * 1024, LineWalk::bits}, {tiny, LineWalk::bits}, {size_t{64} * 1024, LineWalk::plain}};
+  for (const auto& [buffer, walk] : readers) {
+    LoadLimits limits;
+    limits.max_files = kMaxFiles;
+    limits.buffer_size = buffer;
+    limits.walk = walk;
+    const Result<ResolvedHost> all = resolve_settings(paths, alias, limits);
+    check(all.err.has_value() == failed);
+    if (!all.err) check(all.value == resolved);
+    std::vector<std::string> host_lines;
+    LoadFailure failure;
+    const Result<FoundSettings> noted =
+        find_settings(paths, alias, limits, {.host_lines = &host_lines, .failure = &failure});
+    check(noted.err.has_value() == failed);
+    if (!noted.err) check(alias_settings(noted.value, alias) == resolved);
+    if (noted.err) check(!failure.file.empty());
+    if (!first)
+      check(host_lines == first_host_lines && failure.file == first_failure.file && failure.line == first_failure.line);
+    first_host_lines = std::move(host_lines);
+    first_failure = failure;
+    first = false;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]] char*** argv) {
@@ -122,12 +188,7 @@ extern "C" int LLVMFuzzerInitialize([[maybe_unused]] int* argc, [[maybe_unused]]
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   check_byte_search(input);
-  std::vector<std::string_view> parts;
-  for (size_t start = 0; start <= input.size() && parts.size() < 3 + kIncludedFiles;) {
-    const size_t end = std::min(input.find('\0', start), input.size());
-    parts.push_back(input.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string_view> parts = split_input(input);
   for (size_t i = 1; i < parts.size(); ++i)
     if (parts[i].find('/') != std::string_view::npos || parts[i].find("..") != std::string_view::npos) return 0;
 
@@ -135,21 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string alias(parts[0]);
   std::vector<std::string> files = {ssh + "config", scratch + "/second"};
   for (size_t i = 0; i < kIncludedFiles; ++i) files.push_back(ssh + "i" + std::to_string(i));
-  // Only the files that change are written: most inputs differ from the
-  // one before in a part or two, and file system calls were most of the
-  // time of a run. A digest, not a copy, tells: a copy kept from one run to
-  // the next would look like a leak to libFuzzer, which then checks every
-  // such run for leaks again.
-  static std::array<uint64_t, 2 + kIncludedFiles> on_disk{};  // 0: no file
-  for (size_t i = 0; i < files.size(); ++i) {
-    const uint64_t wanted = i + 1 < parts.size() ? digest(parts[i + 1]) : 0;
-    if (wanted == on_disk[i]) continue;
-    if (wanted != 0)
-      check(test_support::write_file(files[i], parts[i + 1]));
-    else
-      ::unlink(files[i].c_str());
-    on_disk[i] = wanted;
-  }
+  write_changed_files(files, parts);
 
   const ReferenceLoad reference = reference_load(files[0], files[1], scratch, kMaxFiles);
   HostSettings expected;
@@ -160,39 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   resolved.settings[kHostName] = reference_hostname(expected[kHostName], alias);
   check_run(alias, resolved);
 
-  const ConfigPaths paths{files[0], files[1], scratch};
-  std::vector<std::string> first_host_lines;
-  LoadFailure first_failure;
-  bool first = true;
-  // A tiny buffer of 1 to 16 bytes, as the input's last byte says: one such
-  // pass, since each refill is a read (a second fixed size of 7 bytes made
-  // a run on a 4 KiB input cost a thousand system calls more).
-  // The plain walk over the lines, the twin of the bit walk, reads once with
-  // the usual buffer.
+  // The tiny buffer is of 1 to 16 bytes, as the input's last byte says.
   const size_t tiny = 1 + (size > 0 ? data[size - 1] % 16 : 6);
-  const std::pair<size_t, LineWalk> readers[] = {
-      {size_t{64} * 1024, LineWalk::bits}, {tiny, LineWalk::bits}, {size_t{64} * 1024, LineWalk::plain}};
-  for (const auto& [buffer, walk] : readers) {
-    LoadLimits limits;
-    limits.max_files = kMaxFiles;
-    limits.buffer_size = buffer;
-    limits.walk = walk;
-    const Result<ResolvedHost> all = resolve_settings(paths, alias, limits);
-    check(all.err.has_value() == reference.failed);
-    if (!all.err) check(all.value == resolved);
-    std::vector<std::string> host_lines;
-    LoadFailure failure;
-    const Result<FoundSettings> noted =
-        find_settings(paths, alias, limits, {.host_lines = &host_lines, .failure = &failure});
-    check(noted.err.has_value() == reference.failed);
-    if (!noted.err) check(alias_settings(noted.value, alias) == resolved);
-    if (noted.err) check(!failure.file.empty());
-    if (!first)
-      check(host_lines == first_host_lines && failure.file == first_failure.file && failure.line == first_failure.line);
-    first_host_lines = std::move(host_lines);
-    first_failure = failure;
-    first = false;
-  }
+  check_readers({files[0], files[1], scratch}, alias, resolved, reference.failed, tiny);
   if (!reference.failed) check(!expected[3].empty());
   return 0;
 }
