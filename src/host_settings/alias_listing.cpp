@@ -147,7 +147,7 @@ std::span<const uint32_t> Resolver::candidates(uint32_t c) {
                                      [](const auto& x, const auto& y) { return x.first < y.first; });
   own_.clear();
   if (!by_head_.empty() || !by_tail_.empty()) {
-    const auto it = tree_.decoded.find(c);
+    const auto it = tree_.decoded.empty() ? tree_.decoded.end() : tree_.decoded.find(c);
     const std::string_view text = it == tree_.decoded.end() ? tree_.names[c] : it->second;
     by_head_.find(text, false, own_);
     by_tail_.find(text, true, own_);

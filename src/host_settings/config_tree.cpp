@@ -11,6 +11,12 @@ namespace {
 
 using Section = ConfigTree::Section;
 
+// A Host line being read, and where it is kept once a name of it is new.
+struct HostLine {
+  std::string_view text, kept;
+  bool ascii = true;
+};
+
 // What the reading keeps for the file open at one level of Include.
 struct TreeLevel {
   uint32_t file = 0;
@@ -43,7 +49,7 @@ struct TreeBuilder {
 
  private:
   std::string_view keep(std::string_view text) const;
-  uint32_t name_class(std::string_view name, std::string_view line, std::string_view& kept_line);
+  uint32_t name_class(std::string_view name, HostLine& line);
   void add_section(Frame& frame, const Section& section);
 
   ConfigTree tree;
@@ -62,9 +68,9 @@ std::string_view TreeBuilder::keep(std::string_view text) const {
   return {copy, text.size()};
 }
 
-// The class of a name of a Host line, adding the name if it is new: as a
-// view into `line`, the line kept, which `kept_line` holds once kept.
-uint32_t TreeBuilder::name_class(std::string_view name, std::string_view line, std::string_view& kept_line) {
+// The class of a name of a Host line, adding the name if it is new, as a
+// view into the line kept.
+uint32_t TreeBuilder::name_class(std::string_view name, HostLine& line) {
   const auto id = static_cast<uint32_t>(tree.names.size());
   tree.names.push_back(name);
   if (const uint32_t found = names_.insert(id, tree.names); found != id) {
@@ -72,10 +78,10 @@ uint32_t TreeBuilder::name_class(std::string_view name, std::string_view line, s
     return tree.name_class(found);
   }
   // The reader's buffer moves on.
-  if (kept_line.empty()) kept_line = keep(line);
-  tree.names.back() = kept_line.substr(static_cast<size_t>(name.data() - line.data()), name.size());
+  if (line.kept.empty()) line.kept = keep(line.text);
+  tree.names.back() = line.kept.substr(static_cast<size_t>(name.data() - line.text.data()), name.size());
   tree.first_section.push_back(ConfigTree::kNone);
-  if (is_ascii(name)) return id;
+  if (line.ascii || is_ascii(name)) return id;
   std::string_view decoded = tree.names.back();
   if (std::string d = sanitize_utf8(name); d != name) {
     decoded = keep(d);
@@ -114,12 +120,12 @@ void TreeBuilder::opened(Frame& frame, const Frame* including) {
 void TreeBuilder::host(Frame& frame, const LineOfInterest& line) {
   const std::string_view patterns = raw_value(line.value);
   Section section{frame.data.file, static_cast<uint32_t>(tree.entries.size()), ConfigTree::kNone, 0};
-  // Most lines hold only plain names: three searches of the line cost less
-  // than looking at each piece.
+  // Most lines hold only plain ASCII names: searches of the whole line cost
+  // less than looking at each piece.
   const bool plain = patterns.find('*') == std::string_view::npos && patterns.find('?') == std::string_view::npos &&
                      patterns.find('!') == std::string_view::npos;
   // A line the matcher reads is kept whole, as is one with a new name.
-  std::string_view kept = plain ? std::string_view() : keep(patterns);
+  HostLine host{patterns, plain ? std::string_view() : keep(patterns), is_ascii(patterns)};
   frame.data.classes.clear();
   for_each_piece(patterns, [&](std::string_view piece) {
     if (!plain && piece.front() == '!') {
@@ -127,12 +133,12 @@ void TreeBuilder::host(Frame& frame, const LineOfInterest& line) {
     } else if (!plain && is_wildcard(piece)) {
       section.flags |= Section::wildcard;
     } else {
-      frame.data.classes.push_back(name_class(piece, patterns, kept));
+      frame.data.classes.push_back(name_class(piece, host));
     }
   });
   if (section.flags != 0) {
     section.patterns = static_cast<uint32_t>(tree.patterns.size());
-    tree.patterns.push_back(kept);
+    tree.patterns.push_back(host.kept);
   }
   add_section(frame, section);
 }
