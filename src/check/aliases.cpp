@@ -30,23 +30,16 @@ constexpr TreeWanted kListed{kStopping, value_may_refuse};
 bool alias_resolves(const ConfigTree& tree, std::string_view alias, const AliasOrigins& origins) {
   // An origin is a value that is not empty, which a setting of any value
   // takes.
-  const auto found = [&](Setting s) { return origins.user[s] >= 0 || origins.system[s] >= 0; };
-  if (!found(kHostName) || !found(kUser)) return false;
-  if (tree.values_kept == 0) return true;  // every value is a plain name
+  if (origins.entry[kHostName] < 0 || origins.entry[kUser] < 0) return false;
+  if (tree.kept.empty()) return true;  // every value is a plain name
   // A value that is not kept is a plain name, for which the plan is that
   // of "x".
   bool plain = true;
   FoundSettings values;
   for (const Setting s : {kHostName, kUser}) {
-    const bool user = origins.user[s] >= 0;
-    const ConfigTree::Entry& entry = tree.entries[static_cast<size_t>(user ? origins.user[s] : origins.system[s])];
-    std::string& value = user ? values.user[s] : values.system[s];
-    if (entry.text.own == TextStore::kNotKept) {
-      value = "x";
-    } else {
-      value = tree.value(entry);
-      plain = false;
-    }
+    const auto it = tree.kept.find(static_cast<uint32_t>(origins.entry[s]));
+    plain = plain && it == tree.kept.end();
+    ((origins.system & (1u << s)) != 0 ? values.system : values.user)[s] = it == tree.kept.end() ? "x" : it->second;
   }
   return plain || plan_run(alias, alias_settings(std::move(values), alias)).step == RunStep::go_on;
 }

@@ -2,79 +2,102 @@
 
 #include <algorithm>
 #include <deque>
-#include <unordered_map>
+#include <optional>
+#include <span>
 
 #include "common/utf8.h"
 #include "host_settings/host_line.h"
-#include "host_settings/host_literals.h"
 #include "host_settings/text_index.h"
 
 namespace {
 
-constexpr unsigned kAllSettings = (1u << kSettings) - 1;
-constexpr uint32_t kNone = TextIndex::kNone;
+using Section = ConfigTree::Section;
+using Entry = ConfigTree::Entry;
 
-// A set of aliases, by index: all of them, or those listed in the pool,
-// ascending.
-struct AliasSet {
-  bool all = false;
-  size_t begin = 0, end = 0;
+constexpr unsigned kAllSettings = (1u << kSettings) - 1;
+
+// The literal text before the first wildcard of a pattern, and after its
+// last.
+std::string_view head(std::string_view pattern) { return pattern.substr(0, pattern.find_first_of("*?")); }
+std::string_view tail(std::string_view pattern) { return pattern.substr(pattern.find_last_of("*?") + 1); }
+
+// The sections with a wildcard pattern that an alias may match only if it
+// begins (or ends) with a text: found by that text.
+class SectionsByText {
+ public:
+  void add(std::string_view text, uint32_t section) {
+    const auto id = static_cast<uint32_t>(texts_.size());
+    texts_.push_back(text);
+    const uint32_t found = index_.insert(id, texts_);
+    if (found != id) {
+      texts_.pop_back();
+    } else if (std::find(sizes_.begin(), sizes_.end(), text.size()) == sizes_.end()) {
+      sizes_.push_back(text.size());
+    }
+    sections_.emplace_back(found, section);
+  }
+  // Once every one is added.
+  void sort() { std::sort(sections_.begin(), sections_.end()); }
+  bool empty() const { return texts_.empty(); }
+  // Appends the sections of the texts that `alias` begins with, or (`tail`)
+  // ends with.
+  void find(std::string_view alias, bool tail, std::vector<uint32_t>& out) const {
+    for (const size_t n : sizes_) {
+      if (n > alias.size()) continue;
+      const uint32_t id = index_.find(alias.substr(tail ? alias.size() - n : 0, n), texts_);
+      if (id == TextIndex::kNone) continue;
+      const auto first = std::lower_bound(sections_.begin(), sections_.end(), std::pair(id, 0u));
+      for (auto it = first; it != sections_.end() && it->first == id; ++it) out.push_back(it->second);
+    }
+  }
+
+ private:
+  std::vector<std::string_view> texts_;
+  TextIndex index_;
+  std::vector<std::pair<uint32_t, uint32_t>> sections_;  // (text, section)
+  std::vector<size_t> sizes_;                            // of the texts, each once
 };
 
 class Resolver {
  public:
-  // lines: from split_host_lines, for the tree's own literal aliases.
-  Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals& lines);
-  // Calls f(id, origins) for each alias in turn.
-  template <typename F>
-  void each_origins(F f);
+  explicit Resolver(const ConfigTree& t);
+  AliasOrigins origins(uint32_t c);
 
  private:
   std::string_view decoded(std::string_view text);
-  const PreparedAlias& prepared(uint32_t id);
-  void index_chars();
-  void add_named(std::string_view patterns);
-  void mark_needed();
+  const PreparedAlias& prepared(uint32_t c);
+  bool has_entries(uint32_t section) const { return tree_.sections[section].first_entry != tree_.entries_end(section); }
+  bool named(uint32_t section, uint32_t c) const;
   void index_wildcards();
-  void find_wildcard_candidates();
-  AliasSet section_set(uint32_t section);
-  AliasSet file_set(uint32_t file);
-  bool contains(const AliasSet& set, uint32_t id) const {
-    return set.all || std::binary_search(pool_.begin() + static_cast<ptrdiff_t>(set.begin),
-                                         pool_.begin() + static_cast<ptrdiff_t>(set.end), id);
-  }
+  std::span<const uint32_t> candidates(uint32_t c);
+  bool applies(uint32_t section, uint32_t c);
+  bool searched(uint32_t file, uint32_t c);
+  void take(uint32_t section, unsigned& open, std::array<uint32_t, kSettings>& resumes, AliasOrigins& o) const;
 
   const ConfigTree& tree_;
-  const std::vector<std::string_view>& aliases_;
-  // Each alias as host patterns compare it: a byte that is not valid UTF-8
-  // reads as U+FFFD, so two aliases may compare alike. The aliases
-  // themselves when they are all ASCII.
-  const std::vector<std::string_view>* chars_ = nullptr;
-  std::vector<std::string_view> decoded_chars_;
-  std::deque<std::string> decoded_;  // the texts decoded that were not valid UTF-8
-  const LineLiterals& lines_;
-  bool indexed_ = false;
-  TextIndex by_chars_;
-  std::vector<uint32_t> same_chars_;  // the next alias with the same characters
-  // Only the aliases tested against a whole Host line are prepared: few,
-  // against a table by alias.
-  std::unordered_map<uint32_t, PreparedAlias> prepared_;
-
-  std::vector<bool> needed_;  // sections whose set the segments or the includes ask for
   // A wildcard pattern matches only aliases that begin with the text before
   // its first wildcard and end with the text after its last one: sections
-  // are found by either, and one with neither is tested against every alias.
-  std::unordered_map<std::string_view, std::vector<uint32_t>> by_head_, by_tail_;
-  std::vector<size_t> head_sizes_, tail_sizes_;
-  std::vector<bool> every_;                                         // by section
-  std::unordered_map<uint32_t, std::vector<uint32_t>> candidates_;  // by section with a wildcard, ascending
-  std::vector<uint32_t> pool_;
-  std::vector<AliasSet> section_sets_, file_sets_;
-  std::vector<bool> section_done_, file_done_;
-  std::vector<uint32_t> scratch_;
-  std::vector<uint32_t> named_;  // the aliases the literal patterns of a Host line name, ascending
+  // are found by either, and one with neither may apply to any alias.
+  SectionsByText by_head_, by_tail_;
+  std::vector<bool> any_alias_;  // by section: a wildcard pattern without literal text, such as "*"
+  // Those with entries, and those before a file's first Host line, which
+  // apply to every alias: ascending.
+  std::vector<uint32_t> for_all_;
+  std::vector<uint32_t> own_;              // the candidates of one class
+  std::optional<PreparedAlias> prepared_;  // the alias last tested against a whole Host line
+  uint32_t prepared_class_ = 0;
+  std::deque<std::string> decoded_;  // the texts decoded that were not valid UTF-8
 };
 
+Resolver::Resolver(const ConfigTree& t) : tree_(t), any_alias_(t.sections.size()) {
+  index_wildcards();
+  for (uint32_t section = 0; section < tree_.sections.size(); ++section)
+    if (has_entries(section) && ((tree_.sections[section].flags & Section::implicit) != 0 || any_alias_[section]))
+      for_all_.push_back(section);
+}
+
+// Host patterns compare text as characters: a byte that is not valid UTF-8
+// reads as U+FFFD.
 std::string_view Resolver::decoded(std::string_view text) {
   if (is_ascii(text)) return text;
   std::string d = sanitize_utf8(text);
@@ -82,238 +105,132 @@ std::string_view Resolver::decoded(std::string_view text) {
   return decoded_.emplace_back(std::move(d));
 }
 
-Resolver::Resolver(const ConfigTree& t, const std::vector<std::string_view>& a, const LineLiterals& lines)
-    : tree_(t),
-      aliases_(a),
-      lines_(lines),
-      same_chars_(a.size(), kNone),
-      needed_(t.sections.size()),
-      every_(t.sections.size()),
-      section_sets_(t.sections.size()),
-      file_sets_(t.files.size()),
-      section_done_(t.sections.size()),
-      file_done_(t.files.size()) {
-  chars_ = &aliases_;
-  if (!std::all_of(aliases_.begin(), aliases_.end(), [](std::string_view alias) { return is_ascii(alias); })) {
-    decoded_chars_.reserve(aliases_.size());
-    for (const std::string_view alias : aliases_) decoded_chars_.push_back(decoded(alias));
-    chars_ = &decoded_chars_;
+// Only the few aliases tested against a whole Host line are prepared.
+const PreparedAlias& Resolver::prepared(uint32_t c) {
+  if (!prepared_ || prepared_class_ != c) {
+    prepared_ = prepare_alias(tree_.names[c]);
+    prepared_class_ = c;
   }
-  mark_needed();
-  index_wildcards();
-  find_wildcard_candidates();
+  return *prepared_;
 }
 
-// The table of the aliases by their characters, made when first needed.
-void Resolver::index_chars() {
-  if (indexed_) return;
-  indexed_ = true;
-  for (uint32_t id = 0; id < aliases_.size(); ++id) {
-    const uint32_t first = by_chars_.insert(id, *chars_);
-    if (first == id) continue;
-    // Kept in order behind the first.
-    uint32_t last = first;
-    while (same_chars_[last] != kNone) last = same_chars_[last];
-    same_chars_[last] = id;
-  }
-}
-
-// Adds to scratch_ the aliases the literal patterns of a Host line name.
-void Resolver::add_named(std::string_view patterns) {
-  index_chars();
-  for_each_piece(patterns, [&](std::string_view piece) {
-    if (piece.front() == '!' || is_wildcard(piece)) return;
-    for (uint32_t id = by_chars_.find(decoded(piece), *chars_); id != kNone; id = same_chars_[id])
-      scratch_.push_back(id);
-  });
-}
-
-const PreparedAlias& Resolver::prepared(uint32_t id) {
-  auto it = prepared_.find(id);
-  if (it == prepared_.end()) it = prepared_.emplace(id, prepare_alias(aliases_[id])).first;
-  return it->second;
-}
-
-void Resolver::mark_needed() {
-  for (const ConfigTree::Segment& seg : tree_.segments) needed_[seg.section] = true;
-  for (const ConfigTree::File& f : tree_.files)
-    if (f.include_section >= 0) needed_[static_cast<size_t>(f.include_section)] = true;
+// Whether a literal pattern of the section's Host line names class c.
+bool Resolver::named(uint32_t section, uint32_t c) const {
+  return tree_.first_section[c] == section ||
+         std::binary_search(tree_.more_sections.begin(), tree_.more_sections.end(), std::pair(c, section));
 }
 
 void Resolver::index_wildcards() {
-  const auto add_size = [](std::vector<size_t>& sizes, size_t n) {
-    if (std::find(sizes.begin(), sizes.end(), n) == sizes.end()) sizes.push_back(n);
-  };
   for (uint32_t section = 0; section < tree_.sections.size(); ++section) {
-    const int32_t line = tree_.sections[section].host_line;
-    if (!needed_[section] || line < 0 || (lines_.flags[static_cast<size_t>(line)] & LineLiterals::wildcard) == 0)
-      continue;
-    for_each_piece(tree_.host_line(static_cast<size_t>(line)), [&](std::string_view piece) {
-      if (piece.front() == '!' || !is_wildcard(piece) || every_[section]) return;
-      const std::string_view head = decoded(piece.substr(0, piece.find_first_of("*?")));
-      const std::string_view tail = decoded(piece.substr(piece.find_last_of("*?") + 1));
-      if (!head.empty()) {
-        by_head_[head].push_back(section);
-        add_size(head_sizes_, head.size());
-      } else if (!tail.empty()) {
-        by_tail_[tail].push_back(section);
-        add_size(tail_sizes_, tail.size());
-      } else {
-        every_[section] = true;
-      }
+    const Section& s = tree_.sections[section];
+    if ((s.flags & Section::wildcard) == 0 || !has_entries(section)) continue;
+    const std::string_view patterns = tree_.patterns[s.patterns];
+    for_each_piece(patterns, [&](std::string_view piece) {
+      if (piece.front() != '!' && is_wildcard(piece) && head(piece).empty() && tail(piece).empty())
+        any_alias_[section] = true;
+    });
+    if (any_alias_[section]) continue;
+    for_each_piece(patterns, [&](std::string_view piece) {
+      if (piece.front() == '!' || !is_wildcard(piece)) return;
+      if (!head(piece).empty()) return by_head_.add(decoded(head(piece)), section);
+      by_tail_.add(decoded(tail(piece)), section);
     });
   }
+  by_head_.sort();
+  by_tail_.sort();
 }
 
-void Resolver::find_wildcard_candidates() {
-  if (by_head_.empty() && by_tail_.empty()) return;
-  const auto add = [&](const std::vector<uint32_t>& sections, uint32_t id) {
-    for (const uint32_t section : sections) {
-      std::vector<uint32_t>& list = candidates_[section];
-      if (list.empty() || list.back() != id) list.push_back(id);
-    }
-  };
-  for (uint32_t id = 0; id < aliases_.size(); ++id) {
-    const std::string_view c = (*chars_)[id];
-    for (const size_t n : head_sizes_) {
-      if (n > c.size()) continue;
-      const auto it = by_head_.find(c.substr(0, n));
-      if (it != by_head_.end()) add(it->second, id);
-    }
-    for (const size_t n : tail_sizes_) {
-      if (n > c.size()) continue;
-      const auto it = by_tail_.find(c.substr(c.size() - n));
-      if (it != by_tail_.end()) add(it->second, id);
-    }
+// The sections but those of for_all_ that may apply to class c, ascending.
+std::span<const uint32_t> Resolver::candidates(uint32_t c) {
+  const uint32_t& first = tree_.first_section[c];
+  const auto more = std::equal_range(tree_.more_sections.begin(), tree_.more_sections.end(), std::pair(c, 0u),
+                                     [](const auto& x, const auto& y) { return x.first < y.first; });
+  own_.clear();
+  if (!by_head_.empty() || !by_tail_.empty()) {
+    const auto it = tree_.decoded.empty() ? tree_.decoded.end() : tree_.decoded.find(c);
+    const std::string_view text = it == tree_.decoded.end() ? tree_.names[c] : it->second;
+    by_head_.find(text, false, own_);
+    by_tail_.find(text, true, own_);
   }
+  if (own_.empty() && more.first == more.second) return {&first, first == ConfigTree::kNone ? 0u : 1u};
+  if (first != ConfigTree::kNone) own_.push_back(first);
+  for (auto it = more.first; it != more.second; ++it) own_.push_back(it->second);
+  std::sort(own_.begin(), own_.end());
+  own_.erase(std::unique(own_.begin(), own_.end()), own_.end());
+  return own_;
 }
 
-// The aliases for which a file is searched: every one for the user and the
-// system file; for an included file, those of the section of its Include.
-AliasSet Resolver::file_set(uint32_t file) {
-  if (!file_done_[file]) {
-    const int32_t by = tree_.files[file].include_section;
-    file_sets_[file] = by < 0 ? AliasSet{true, 0, 0} : section_set(static_cast<uint32_t>(by));
-    file_done_[file] = true;
+bool Resolver::applies(uint32_t section, uint32_t c) {
+  const Section& s = tree_.sections[section];
+  if ((s.flags & Section::implicit) != 0) return true;
+  // A literal pattern that names the class takes it in, unless a negation
+  // may leave it out; without either, only such a one does.
+  if ((s.flags & Section::negated) == 0 && named(section, c)) return true;
+  return s.patterns != ConfigTree::kNone && host_patterns_apply(tree_.patterns[s.patterns], prepared(c));
+}
+
+// Whether a file is searched for class c: the user and the system file
+// always, an included file where the section of its Include applies.
+bool Resolver::searched(uint32_t file, uint32_t c) {
+  for (int32_t by = tree_.files[file].include_section; by >= 0;) {
+    const auto section = static_cast<uint32_t>(by);
+    if (!applies(section, c)) return false;
+    by = tree_.files[tree_.sections[section].file].include_section;
   }
-  return file_sets_[file];
+  return true;
 }
 
-// The aliases for which the section's entries count: those its patterns
-// take in, of those for which its file is searched.
-AliasSet Resolver::section_set(uint32_t section) {
-  if (section_done_[section]) return section_sets_[section];
-  const ConfigTree::Section& s = tree_.sections[section];
-  const AliasSet within = file_set(s.file);
-  AliasSet out = within;
-  if (s.host_line >= 0) {
-    const std::string_view patterns = tree_.host_line(static_cast<size_t>(s.host_line));
-    out = {false, pool_.size(), pool_.size()};
-    if (every_[section]) {
-      const size_t n = within.all ? aliases_.size() : within.end - within.begin;
-      for (size_t i = 0; i < n; ++i) {
-        const uint32_t id = within.all ? static_cast<uint32_t>(i) : pool_[within.begin + i];
-        if (host_patterns_apply(patterns, prepared(id))) pool_.push_back(id);
-      }
+// Takes the values of a section that applies.
+void Resolver::take(uint32_t section, unsigned& open, std::array<uint32_t, kSettings>& resumes, AliasOrigins& o) const {
+  const ConfigTree::File& file = tree_.files[tree_.sections[section].file];
+  for (uint32_t e = tree_.sections[section].first_entry; e < tree_.entries_end(section) && open != 0; ++e) {
+    const Entry& entry = tree_.entries[e];
+    const unsigned bit = 1u << entry.setting;
+    if ((open & bit) == 0 || e < resumes[entry.setting]) continue;
+    if (entry.empty) {
+      // An empty value ends the search for its setting in its file, with
+      // the files that file includes.
+      resumes[entry.setting] = file.entries_end;
     } else {
-      const auto line = static_cast<size_t>(s.host_line);
-      const uint8_t flags = lines_.flags[line];
-      // An alias that a literal pattern names is taken in, unless a
-      // negation may leave it out; one that only a wildcard may match is
-      // tested.
-      const bool negated = (flags & LineLiterals::negated) != 0;
-      scratch_.assign(lines_.ids.begin() + lines_.starts[line], lines_.ids.begin() + lines_.starts[line + 1]);
-      if ((flags & LineLiterals::undecoded) != 0) add_named(patterns);
-      named_.assign(scratch_.begin(), scratch_.end());
-      std::sort(named_.begin(), named_.end());
-      if (const auto it = candidates_.find(section); it != candidates_.end())
-        scratch_.insert(scratch_.end(), it->second.begin(), it->second.end());
-      if (scratch_.size() > 1) {
-        std::sort(scratch_.begin(), scratch_.end());
-        scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
-      }
-      for (const uint32_t id : scratch_) {
-        if (!contains(within, id)) continue;
-        const bool named = std::binary_search(named_.begin(), named_.end(), id);
-        if ((named && !negated) || host_patterns_apply(patterns, prepared(id))) pool_.push_back(id);
-      }
+      o.entry[entry.setting] = static_cast<int32_t>(e);
+      if (file.system) o.system |= bit;
+      open &= ~bit;
     }
-    out.end = pool_.size();
   }
-  section_sets_[section] = out;
-  section_done_[section] = true;
-  return out;
 }
 
-template <typename F>
-void Resolver::each_origins(F f) {
-  // Each alias's segments in file order: those for every alias, and its
-  // own, laid out one alias after another.
-  std::vector<uint32_t> for_all;
-  std::vector<uint32_t> starts(aliases_.size() + 1);
-  for (uint32_t seg = 0; seg < tree_.segments.size(); ++seg) {
-    const AliasSet set = section_set(tree_.segments[seg].section);
-    if (set.all) {
-      for_all.push_back(seg);
-    } else {
-      for (size_t i = set.begin; i < set.end; ++i) ++starts[pool_[i] + 1];
-    }
+AliasOrigins Resolver::origins(uint32_t c) {
+  AliasOrigins o;
+  o.entry.fill(-1);
+  std::array<uint32_t, kSettings> resumes{};
+  unsigned open = tree_.settings & kAllSettings;
+  const std::span<const uint32_t> own = candidates(c);
+  // The sections in order: those for every alias merged with its own.
+  size_t a = 0, b = 0;
+  while (open != 0 && (a < for_all_.size() || b < own.size())) {
+    const bool from_all = b == own.size() || (a < for_all_.size() && for_all_[a] <= own[b]);
+    const uint32_t section = from_all ? for_all_[a++] : own[b++];
+    if (from_all && b < own.size() && own[b] == section) ++b;  // a section that may apply to any alias names it
+    if (has_entries(section) && applies(section, c) && searched(tree_.sections[section].file, c))
+      take(section, open, resumes, o);
   }
-  for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-  std::vector<uint32_t> own(starts.back());
-  {
-    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-    for (uint32_t seg = 0; seg < tree_.segments.size(); ++seg) {
-      const AliasSet set = section_set(tree_.segments[seg].section);
-      if (!set.all)
-        for (size_t i = set.begin; i < set.end; ++i) own[next[pool_[i]]++] = seg;
-    }
-  }
-  for (uint32_t id = 0; id < aliases_.size(); ++id) {
-    AliasOrigins o;
-    o.user.fill(-1);
-    o.system.fill(-1);
-    // An empty value ends the search for its setting in its file, with the
-    // files that file includes: the entries before `resumes` do not count.
-    std::array<uint32_t, kSettings> resumes{};
-    unsigned open = tree_.settings & kAllSettings;
-    size_t a = 0, b = starts[id];
-    const size_t b_end = starts[id + 1];
-    while (open != 0 && (a < for_all.size() || b < b_end)) {
-      const bool take_all = b == b_end || (a < for_all.size() && for_all[a] < own[b]);
-      const ConfigTree::Segment& seg = tree_.segments[take_all ? for_all[a++] : own[b++]];
-      for (uint32_t e = seg.first; e < seg.end && open != 0; ++e) {
-        const ConfigTree::Entry& entry = tree_.entries[e];
-        const size_t s = entry.setting;
-        if ((open & (1u << s)) == 0 || e < resumes[s]) continue;
-        const ConfigTree::File& file = tree_.files[entry.file];
-        if (entry.text.size == 0) {
-          resumes[s] = file.entries_end;
-        } else {
-          (file.system ? o.system : o.user)[s] = static_cast<int32_t>(e);
-          open &= ~(1u << s);
-        }
-      }
-    }
-    f(id, o);
-  }
+  return o;
 }
 
 }  // namespace
 
-std::vector<std::string_view> kept_literal_aliases(const ConfigTree& tree, AliasKeep keep) {
-  std::vector<std::string_view> names;
-  std::vector<bool> kept;
+std::vector<std::string_view> kept_literal_aliases(ConfigTree& tree, AliasKeep keep) {
+  std::vector<bool> kept(tree.names.size());
   {
-    LineLiterals lines;
-    split_host_lines(tree, names, lines);
-    kept.resize(names.size());
-    Resolver resolver(tree, names, lines);
-    resolver.each_origins([&](uint32_t id, const AliasOrigins& o) { kept[id] = keep(tree, names[id], o); });
+    Resolver resolver(tree);
+    // Names of one class resolve alike, but each is kept or not as itself.
+    for (uint32_t id = 0; id < tree.names.size(); ++id)
+      kept[id] = keep(tree, tree.names[id], resolver.origins(tree.name_class(id)));
   }
+  std::vector<std::string_view> names = std::move(tree.names);
   size_t n = 0;
-  for (size_t i = 0; i < names.size(); ++i)
-    if (kept[i]) names[n++] = names[i];
+  for (size_t id = 0; id < names.size(); ++id)
+    if (kept[id]) names[n++] = names[id];
   names.resize(n);
   return names;
 }

@@ -1,18 +1,27 @@
 #include "host_settings/config_tree.h"
 
+#include <cstring>
+
 #include "common/utf8.h"
 #include "host_settings/config_line.h"
 #include "host_settings/config_walk.h"
+#include "host_settings/text_index.h"
 
 namespace {
 
-// Texts above this size get a string of their own.
-constexpr size_t kOwnedText = 4096;
+using Section = ConfigTree::Section;
+
+// A Host line being read, and where it is kept once a name of it is new.
+struct HostLine {
+  std::string_view text, kept;
+  bool ascii = true;
+};
 
 // What the reading keeps for the file open at one level of Include.
 struct TreeLevel {
   uint32_t file = 0;
   uint32_t section = 0;
+  std::vector<uint32_t> classes;  // that its Host line names
 };
 
 // The consumer of the walk that builds the tree.
@@ -24,6 +33,7 @@ struct TreeBuilder {
       // others.
       : lines{w.settings, nullptr, false, true}, kept_values(w.kept) {
     tree.settings = w.settings;
+    tree.text = std::make_unique<std::pmr::monotonic_buffer_resource>();
   }
 
   LinesWanted wanted(const Frame& /*frame*/) const { return lines; }
@@ -32,59 +42,129 @@ struct TreeBuilder {
     tree.files[frame.data.file].entries_end = static_cast<uint32_t>(tree.entries.size());
   }
   void host(Frame& frame, const LineOfInterest& line);
-  void setting(const Frame& frame, Setting s, std::string_view value);
+  void setting(Frame& frame, Setting s, std::string_view value);
+  ConfigTree finished();
 
-  ConfigTree tree;
   bool system = false;  // reading the system file
 
  private:
-  void new_section(Frame& frame, int32_t host_line);
+  std::string_view keep(std::string_view text) const;
+  uint32_t name_class(std::string_view name, HostLine& line);
+  void add_section(Frame& frame, const Section& section);
 
+  ConfigTree tree;
   const LinesWanted lines;
   bool (*const kept_values)(std::string_view);
+  TextIndex names_;  // the ids of tree.names
+  // The classes of the names that are not ASCII, by their text as host
+  // patterns compare it.
+  std::unordered_map<std::string_view, uint32_t> decoded_classes_;
 };
 
-// As the reader decodes a value: a byte that is not valid UTF-8 as U+FFFD.
-TextStore::Piece add_decoded(TextStore& store, std::string_view text) {
-  if (is_ascii(text)) return store.add(text);
-  return store.add(sanitize_utf8(text));
+std::string_view TreeBuilder::keep(std::string_view text) const {
+  if (text.empty()) return {};
+  char* copy = static_cast<char*>(tree.text->allocate(text.size(), 1));
+  std::memcpy(copy, text.data(), text.size());
+  return {copy, text.size()};
 }
 
-void TreeBuilder::new_section(Frame& frame, int32_t host_line) {
+// The class of a name of a Host line, adding the name if it is new, as a
+// view into the line kept.
+uint32_t TreeBuilder::name_class(std::string_view name, HostLine& line) {
+  const auto id = static_cast<uint32_t>(tree.names.size());
+  tree.names.push_back(name);
+  if (const uint32_t found = names_.insert(id, tree.names); found != id) {
+    tree.names.pop_back();
+    return tree.name_class(found);
+  }
+  // The reader's buffer moves on.
+  if (line.kept.empty()) line.kept = keep(line.text);
+  tree.names.back() = line.kept.substr(static_cast<size_t>(name.data() - line.text.data()), name.size());
+  tree.first_section.push_back(ConfigTree::kNone);
+  if (line.ascii || is_ascii(name)) return id;
+  std::string_view decoded = tree.names.back();
+  if (std::string d = sanitize_utf8(name); d != name) {
+    decoded = keep(d);
+    tree.decoded.emplace(id, decoded);
+  }
+  const uint32_t c = decoded_classes_.emplace(decoded, id).first->second;
+  if (c != id) tree.classes.emplace(id, c);
+  return c;
+}
+
+// Adds a section, named by the classes of the frame's Host line.
+void TreeBuilder::add_section(Frame& frame, const Section& section) {
   frame.data.section = static_cast<uint32_t>(tree.sections.size());
-  tree.sections.push_back({frame.data.file, host_line});
+  tree.sections.push_back(section);
+  for (const uint32_t c : frame.data.classes) {
+    uint32_t& first = tree.first_section[c];
+    if (first == ConfigTree::kNone) {
+      first = frame.data.section;
+    } else if (first != frame.data.section) {
+      tree.more_sections.emplace_back(c, frame.data.section);
+    }
+  }
 }
 
 void TreeBuilder::opened(Frame& frame, const Frame* including) {
   frame.data.file = static_cast<uint32_t>(tree.files.size());
-  ConfigTree::File file{frame.reader.path(), -1, -1, 0, system};
-  if (including) {
-    file.parent = static_cast<int32_t>(including->data.file);
-    file.include_section = static_cast<int32_t>(including->data.section);
-  }
-  tree.files.push_back(std::move(file));
-  new_section(frame, -1);
+  ConfigTree::File file;
+  file.system = system;
+  if (including) file.include_section = static_cast<int32_t>(including->data.section);
+  tree.files.push_back(file);
+  frame.data.classes.clear();
+  add_section(frame,
+              {frame.data.file, static_cast<uint32_t>(tree.entries.size()), ConfigTree::kNone, Section::implicit});
 }
 
 void TreeBuilder::host(Frame& frame, const LineOfInterest& line) {
-  new_section(frame, static_cast<int32_t>(tree.host_lines.size()));
-  tree.host_lines.push_back(tree.text.add(raw_value(line.value)));
+  const std::string_view patterns = raw_value(line.value);
+  Section section{frame.data.file, static_cast<uint32_t>(tree.entries.size()), ConfigTree::kNone, 0};
+  // Most lines hold only plain ASCII names: searches of the whole line cost
+  // less than looking at each piece.
+  const bool plain = patterns.find('*') == std::string_view::npos && patterns.find('?') == std::string_view::npos &&
+                     patterns.find('!') == std::string_view::npos;
+  // A line the matcher reads is kept whole, as is one with a new name.
+  HostLine host{patterns, plain ? std::string_view() : keep(patterns), is_ascii(patterns)};
+  frame.data.classes.clear();
+  for_each_piece(patterns, [&](std::string_view piece) {
+    if (!plain && piece.front() == '!') {
+      section.flags |= Section::negated;
+    } else if (!plain && is_wildcard(piece)) {
+      section.flags |= Section::wildcard;
+    } else {
+      frame.data.classes.push_back(name_class(piece, host));
+    }
+  });
+  if (section.flags != 0) {
+    section.patterns = static_cast<uint32_t>(tree.patterns.size());
+    tree.patterns.push_back(host.kept);
+  }
+  add_section(frame, section);
 }
 
-void TreeBuilder::setting(const Frame& frame, Setting s, std::string_view value) {
-  const uint32_t at = static_cast<uint32_t>(tree.entries.size());
-  // A segment goes on until an included file adds one of its own.
-  if (tree.segments.empty() || tree.segments.back().section != frame.data.section || tree.segments.back().end != at)
-    tree.segments.push_back({frame.data.section, at, at});
-  ++tree.segments.back().end;
-  const std::string_view text = config_value(value);
-  // Decoding never empties a value: a byte that is not UTF-8 becomes U+FFFD.
-  TextStore::Piece piece{0, text.empty() ? 0u : 1u, TextStore::kNotKept};
-  if (kept_values != nullptr && kept_values(text)) {
-    piece = add_decoded(tree.text, text);
-    ++tree.values_kept;
+void TreeBuilder::setting(Frame& frame, Setting s, std::string_view value) {
+  // Back from the files it included, a section goes on as a new one, so
+  // that the entries stay in the order of the sections.
+  if (frame.data.section + 1 != tree.sections.size()) {
+    Section rest = tree.sections[frame.data.section];
+    rest.first_entry = static_cast<uint32_t>(tree.entries.size());
+    add_section(frame, rest);
   }
-  tree.entries.push_back({s, frame.data.file, piece});
+  const std::string_view text = config_value(value);
+  if (!text.empty() && kept_values != nullptr && kept_values(text)) {
+    // As the reader decodes a value: a byte that is not valid UTF-8 as U+FFFD.
+    tree.kept.emplace(static_cast<uint32_t>(tree.entries.size()), sanitize_utf8(text));
+  }
+  tree.entries.push_back({static_cast<uint8_t>(s), text.empty()});
+}
+
+ConfigTree TreeBuilder::finished() {
+  // A Host line that names a class twice adds its section twice.
+  std::vector<std::pair<uint32_t, uint32_t>>& more = tree.more_sections;
+  std::sort(more.begin(), more.end());
+  more.erase(std::unique(more.begin(), more.end()), more.end());
+  return std::move(tree);
 }
 
 }  // namespace
@@ -96,24 +176,5 @@ Result<ConfigTree> read_config_tree(const ConfigPaths& paths, const LoadLimits& 
   if (MaybeError err = walk.read_file(paths.user_file)) return *err;
   builder.system = true;
   if (MaybeError err = walk.read_file(paths.system_file)) return *err;
-  return std::move(builder.tree);
-}
-
-TextStore::Piece TextStore::add(std::string_view text) {
-  if (text.size() > kOwnedText) return add(std::string(text));
-  const Piece p{packed_.size(), text.size(), -1};
-  packed_.insert(packed_.end(), text.begin(), text.end());
-  return p;
-}
-
-TextStore::Piece TextStore::add(std::string&& text) {
-  if (text.size() <= kOwnedText) return add(std::string_view(text));
-  owned_.push_back(std::move(text));
-  return {0, owned_.back().size(), static_cast<int64_t>(owned_.size() - 1)};
-}
-
-std::string_view TextStore::view(const Piece& p) const {
-  if (p.own == kNotKept) return {};
-  if (p.own >= 0) return owned_[static_cast<size_t>(p.own)];
-  return {packed_.data() + p.offset, p.size};
+  return builder.finished();
 }

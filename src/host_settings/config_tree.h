@@ -1,82 +1,98 @@
 // The configuration read once into what a listing of many aliases needs:
-// every Host line, and the settings asked for, with the section and the
-// file each stands in. The same walk as a pass for one alias (config_walk.h)
-// reads it, so it fails as find_settings fails.
+// the literal names of the Host lines, the sections that name each, and
+// the settings asked for, with the section and the file each stands in.
+// The same walk as a pass for one alias (config_walk.h) reads it, so it
+// fails as find_settings fails.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/error.h"
 #include "host_settings/config_pass.h"
 
-// Texts kept from the files: small ones packed one after another, large
-// ones (a value may be as large as the files) each in a string of its own,
-// so that keeping one never copies what is kept already.
-class TextStore {
- public:
-  struct Piece {
-    size_t offset = 0, size = 0;
-    int64_t own = -1;  // index in owned_, or -1: in packed_, or kNotKept
-  };
-  // A piece of which only the size is known (0 or 1: empty or not); it
-  // reads as empty.
-  static constexpr int64_t kNotKept = -2;
-  Piece add(std::string_view text);
-  Piece add(std::string&& text);
-  std::string_view view(const Piece& p) const;
+// Calls f with each piece of a Host line's value, split at spaces.
+template <typename F>
+void for_each_piece(std::string_view patterns, F f) {
+  for (size_t pos = 0; pos < patterns.size();) {
+    size_t end = patterns.find(' ', pos);
+    if (end == std::string_view::npos) end = patterns.size();
+    if (end > pos) f(patterns.substr(pos, end - pos));
+    pos = end + 1;
+  }
+}
 
- private:
-  std::vector<char> packed_;
-  std::vector<std::string> owned_;
-};
+inline bool is_wildcard(std::string_view piece) {
+  return std::any_of(piece.begin(), piece.end(), [](char c) { return c == '*' || c == '?'; });
+}
 
-// What one reading of the files keeps: every Host line, and every setting
-// of the four with the section and the file it stands in.
 struct ConfigTree {
+  static constexpr uint32_t kNone = UINT32_MAX;
   struct File {
-    std::string path;
-    int32_t parent = -1;           // the including file; -1 for the user and the system file
-    int32_t include_section = -1;  // the section whose Include line named it
+    int32_t include_section = -1;  // the section whose Include line named it; -1 for the user and the system file
     uint32_t entries_end = 0;      // entries of the file and of those it includes end here
     bool system = false;           // read below the system file
   };
+  // The sections are in the order of their entries: where a section goes on
+  // after a file it includes, the rest is a section of its own, of the same
+  // Host line.
   struct Section {
+    // Before a file's first Host line; a Host line with a negation, with a
+    // wildcard.
+    enum : uint8_t { implicit = 1, negated = 2, wildcard = 4 };
     uint32_t file = 0;
-    int32_t host_line = -1;  // in host_lines; -1 for the one before a file's first Host line
-  };
-  // Entries of one section that no included file interrupts.
-  struct Segment {
-    uint32_t section = 0;
-    uint32_t first = 0, end = 0;  // in entries
+    uint32_t first_entry = 0;   // its entries end where the next section's begin
+    uint32_t patterns = kNone;  // in `patterns`, for a Host line with a negation or a wildcard
+    uint8_t flags = 0;
   };
   struct Entry {
-    Setting setting = kHostName;
-    uint32_t file = 0;
-    TextStore::Piece text;  // the value as a pass takes it: without its comment and trailing white space
+    uint8_t setting = 0;
+    bool empty = false;
   };
 
-  std::string_view host_line(size_t i) const { return text.view(host_lines[i]); }
-  std::string_view value(const Entry& e) const { return text.view(e.text); }
+  uint32_t entries_end(uint32_t section) const {
+    return section + 1 < sections.size() ? sections[section + 1].first_entry : static_cast<uint32_t>(entries.size());
+  }
 
   unsigned settings = (1u << kSettings) - 1;  // those kept, as TreeWanted::settings
-  size_t values_kept = 0;                     // without the values: those that TreeWanted::kept took
-  TextStore text;
-  std::vector<TextStore::Piece> host_lines;  // every Host line's value, as PassNotes::host_lines has them
+  // Each literal pattern of the Host lines once, in order: a piece without
+  // "*", "?" or a leading "!". Names that host patterns compare alike (an
+  // invalid byte reads as U+FFFD) are of one class, whose id is that of the
+  // first of them.
+  std::vector<std::string_view> names;
+  std::unordered_map<uint32_t, uint32_t> classes;          // the names of a class but the first
+  std::unordered_map<uint32_t, std::string_view> decoded;  // a class's text as patterns compare it, where not its name
+  // The sections whose Host lines name a class: the first by class id (kNone
+  // for the other names), the others as (class, section), sorted.
+  std::vector<uint32_t> first_section;
+  std::vector<std::pair<uint32_t, uint32_t>> more_sections;
+  std::vector<std::string_view> patterns;  // the Host lines that need the matcher
   std::vector<File> files;
   std::vector<Section> sections;
-  std::vector<Segment> segments;
   std::vector<Entry> entries;
+  std::unordered_map<uint32_t, std::string> kept;  // by entry: the values TreeWanted::kept takes, decoded
+  // The texts of the names and patterns, which are views into it.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> text;
+
+  uint32_t name_class(uint32_t name) const {
+    if (classes.empty()) return name;
+    const auto it = classes.find(name);
+    return it == classes.end() ? name : it->second;
+  }
 };
 
 // What a reading keeps of the settings.
 struct TreeWanted {
   unsigned settings = (1u << kSettings) - 1;  // bit (1 << s) for each Setting s kept
-  // An entry's text is a piece that is not kept, whose size tells only
-  // whether the value is empty, all a listing needs, but for the values
-  // that `kept` (when not null) takes, which are kept.
+  // Of the values only whether they are empty, all a listing needs, but for
+  // those that `kept` (when not null) takes.
   bool (*kept)(std::string_view value) = nullptr;
 };
 

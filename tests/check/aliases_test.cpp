@@ -105,9 +105,6 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
       continue;
     }
     ++loaded;
-    const ConfigTree& tree = listed.value.tree;
-    ASSERT_EQ(tree.host_lines.size(), host_lines.size());
-    for (size_t i = 0; i < host_lines.size(); ++i) EXPECT_EQ(tree.host_line(i), host_lines[i]);
     std::vector<std::string> expected_listing;
     for (const std::string& name : plain_names(host_lines)) {
       const Result<ResolvedHost> one = resolve_settings(paths, name, limits);
