@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,13 +70,25 @@ void write_line(int fd, std::initializer_list<std::string_view> operands) {
 
 void write_lines(int fd, const std::vector<std::string_view>& lines) {
   static const char kLineFeed = '\n';
-  std::vector<struct iovec> iov;
-  iov.reserve(2 * lines.size());
+  constexpr size_t kBuffer = 64 * 1024;
+  std::string buffer;
+  buffer.reserve(kBuffer);
+  const auto flush = [&] {
+    struct iovec iov = {buffer.data(), buffer.size()};
+    write_all(fd, &iov, 1);
+    buffer.clear();
+  };
   for (const std::string_view line : lines) {
-    iov.push_back({const_cast<char*>(line.data()), line.size()});
-    iov.push_back({const_cast<char*>(&kLineFeed), 1});
+    if (!buffer.empty() && buffer.size() + line.size() >= kBuffer) flush();
+    if (line.size() >= kBuffer) {
+      struct iovec iov[2] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>(&kLineFeed), 1}};
+      write_all(fd, iov, 2);
+      continue;
+    }
+    buffer.append(line);
+    buffer += kLineFeed;
   }
-  write_all(fd, iov.data(), iov.size());
+  if (!buffer.empty()) flush();
 }
 
 void write_pieces(int fd, const std::vector<std::string_view>& pieces) {

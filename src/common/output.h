@@ -14,8 +14,11 @@
 
 void write_line(int fd, std::initializer_list<std::string_view> operands);
 
-// Many lines, each with a line feed appended, in as few writev(2) calls as
-// the kernel takes: a long listing costs a few calls, not one per line.
+// Many lines, each with a line feed appended, copied into a buffer of 64 KiB
+// that goes out whenever it is full: a listing of a hundred thousand lines
+// costs about fifty calls, not one per line, and no array of pieces as long
+// as the list. A line that does not fit the buffer goes out from where it
+// lies.
 void write_lines(int fd, const std::vector<std::string_view>& lines);
 
 // One line gathered from pieces that are joined as they are, without

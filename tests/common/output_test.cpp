@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +72,29 @@ TEST(WriteLine, FinishesTheLineOnAFullNonBlockingPipe) {
   reader.join();
   close(fds[0]);
   EXPECT_EQ(got, "Hostname:\t " + value + "\n---\n");
+}
+
+// Lines that fill the buffer many times over, an empty one, and one longer
+// than the buffer between them: all arrive whole and in order.
+TEST(WriteLines, ManyLinesAndOneLongerThanTheBuffer) {
+  std::vector<std::string> owned;
+  for (int i = 0; i < 50'000; ++i) owned.push_back("h" + std::to_string(i) + std::string(i % 7, '.'));
+  owned.insert(owned.begin() + 20'000, std::string(200'000, 'x'));
+  owned.insert(owned.begin() + 30'000, "");
+  const std::vector<std::string_view> lines(owned.begin(), owned.end());
+  std::string expected;
+  for (const std::string& line : owned) expected += line + "\n";
+
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  std::string got;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  });
+  write_lines(fds[1], lines);
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  EXPECT_EQ(got, expected);
 }
