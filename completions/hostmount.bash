@@ -23,46 +23,52 @@
 # with $2 set, also those that begin with "-".
 _hostmount_aliases()
 {
-    local cur=$1 dashes=$2 prefix= list host quoted
-    # An unquoted $list splits at line feeds only, into the aliases as they
-    # are.
-    local - IFS=$'\n'
-    set -f
+    local cur=$1 dashes=$2 prefix= tmp= out in check host quoted
+    local -a hosts
     # The listing keeps the aliases that begin with the word's leading
     # characters that printf %q leaves as they are: an alias whose quoted
     # form begins with the word begins with them too. Under nocasematch the
     # word matches more, so all are listed.
     shopt -q nocasematch || prefix=${cur%%[!A-Za-z0-9%+./:=@_-]*}
-    list=$(command hostmount-check -list -- "$prefix" 2>/dev/null)
-    # When each of them begins with the word as typed and none needs quoting
-    # or is kept out for its "-", they are offered as they are: quoting them
-    # one by one takes seconds for a hundred thousand.
-    # mapfile splits a long list in half the time of an array assignment;
-    # where bash cannot write the here-string's temporary file, the
-    # assignment does it.
-    if [[ $cur == "$prefix" ]] && _hostmount_plain "$dashes"; then
-        [[ $list ]] || return
-        mapfile -t COMPREPLY <<<"$list" 2>/dev/null || COMPREPLY=($list)
-        return
+    # The listing goes to a file, removed as soon as it is open: bash reads a
+    # file in blocks but a pipe a byte at a time, and builds COMPREPLY from
+    # a file in a quarter of the time it takes to split a string.
+    if tmp=$(command mktemp 2>/dev/null) && exec {out}>"$tmp" {in}<"$tmp" {check}<"$tmp"; then
+        command rm -f -- "$tmp"
+        command hostmount-check -list -- "$prefix" >&"$out" 2>/dev/null
+        exec {out}>&-
+        # When each alias begins with the word as typed and none needs
+        # quoting or is kept out for its "-", they are offered as they are:
+        # quoting them one by one takes seconds for a hundred thousand.
+        if [[ $cur == "$prefix" ]] && ! _hostmount_needs_quoting "$dashes" <&"$check"; then
+            mapfile -t -u "$in" COMPREPLY
+        else
+            mapfile -t -u "$in" hosts
+        fi
+        exec {in}<&- {check}<&-
+    else
+        # No file can be made: the listing is read from a pipe, and split at
+        # line feeds only.
+        [[ $tmp ]] && command rm -f -- "$tmp"
+        local - IFS=$'\n'
+        set -f
+        hosts=($(command hostmount-check -list -- "$prefix" 2>/dev/null))
     fi
-    for host in $list; do
+    for host in "${hosts[@]}"; do
         [[ $host == -* && ! $dashes ]] && continue
         printf -v quoted %q "$host"
         [[ $host == "$cur"* || $quoted == "$cur"* ]] && COMPREPLY+=("$quoted")
     done
 }
 
-# Whether each line of the caller's $list holds only characters that
-# printf %q leaves as they are and, unless $1 is set, none begins with "-".
-# Byte by byte, so that a byte that is no character in the locale counts as
-# one to quote. ($list is not passed: copying megabytes costs more than the
-# test.)
-_hostmount_plain()
+# Whether a line of standard input holds a byte that printf %q does not
+# leave as it is or, unless $1 is set, begins with "-". Byte by byte, so
+# that a byte that is no character in the locale counts as one to quote.
+_hostmount_needs_quoting()
 {
-    local LC_ALL=C other=$'[^-A-Za-z0-9%+./:=@_\n]'
-    [[ $1 ]] || other+=$'|\n-'
-    # The line feed put first lets the expression see the first line's "-".
-    [[ ! $'\n'$list =~ $other ]]
+    local -a patterns=(-e '[^-A-Za-z0-9%+./:=@_]')
+    [[ $1 ]] || patterns+=(-e '^-')
+    LC_ALL=C command grep -a -q "${patterns[@]}"
 }
 
 # The words of the command line and the index of the one completed, in

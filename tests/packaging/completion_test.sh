@@ -193,6 +193,13 @@ if [[ $mode == bash || $mode == bash-completion ]]; then
   expect "" "$(complete_bash "$preload" -e web -)" "option after the alias"
   expect "" "$(complete_bash "$preload" - '')" "after the alias -"
   expect "" "$(complete_bash "$preload" -- web '')" "after -- and the alias"
+  # The listing goes through a temporary file that is gone once TAB is
+  # done; where none can be made, through a pipe, with the same words.
+  mkdir "$tmp/tmpdir"
+  expect "$all" "$(TMPDIR=$tmp/tmpdir complete_bash "$preload" '')" "aliases through a temporary file"
+  expect "" "$(ls -A "$tmp/tmpdir")" "no temporary file left"
+  expect "$all" "$(TMPDIR=$tmp/none complete_bash "$preload" '')" "aliases where no temporary file can be made"
+  expect "web" "$(TMPDIR=$tmp/none complete_bash "$preload" w)" "prefix w where no temporary file can be made"
 fi
 # Hostile aliases: each one word that reaches hostmount unchanged, with
 # nothing in it expanded, run or globbed. As printf formats, with the prefix
@@ -305,6 +312,8 @@ if [[ $mode == bash || $mode == bash-completion ]]; then
   done
   expect "$(printf '%s\n' "${quoted[@]}" | sort | paste -sd' ')" "$(complete_bash "$preload" '')" \
     "hostile aliases with nothing typed"
+  expect "$(printf '%s\n' "${quoted[@]}" | sort | paste -sd' ')" "$(TMPDIR=$tmp/none complete_bash "$preload" '')" \
+    "hostile aliases with nothing typed, where no temporary file can be made"
 fi
 case $mode in
   bash | bash-completion)
