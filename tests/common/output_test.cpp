@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,16 +86,15 @@ TEST(WriteLines, ManyLinesAndOneLongerThanTheBuffer) {
   std::string expected;
   for (const std::string& line : owned) expected += line + "\n";
 
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  std::string got;
-  std::thread reader([&] {
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
-  });
-  write_lines(fds[1], lines);
-  close(fds[1]);
-  reader.join();
-  close(fds[0]);
+  // An unlinked temporary file, read back once all is written: no reader
+  // thread, which qemu-user's emulation of some targets does not run well.
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  write_lines(fileno(file), lines);
+  std::string got(expected.size() + 1, '\0');
+  const ssize_t n = pread(fileno(file), got.data(), got.size(), 0);
+  std::fclose(file);
+  ASSERT_GE(n, 0);
+  got.resize(static_cast<size_t>(n));
   EXPECT_EQ(got, expected);
 }
