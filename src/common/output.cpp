@@ -70,7 +70,7 @@ void write_line(int fd, std::initializer_list<std::string_view> operands) {
 
 void write_lines(int fd, const std::vector<std::string_view>& lines) {
   static const char kLineFeed = '\n';
-  constexpr size_t kBuffer = 64 * 1024;
+  constexpr size_t kBuffer = size_t{64} * 1024;
   std::string buffer;
   buffer.reserve(kBuffer);
   const auto flush = [&] {
