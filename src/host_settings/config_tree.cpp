@@ -51,6 +51,7 @@ struct TreeBuilder {
   std::string_view keep(std::string_view text) const;
   uint32_t name_class(std::string_view name, HostLine& line);
   void add_section(Frame& frame, const Section& section);
+  void reserve_for(uint64_t bytes);
 
   ConfigTree tree;
   const LinesWanted lines;
@@ -106,7 +107,31 @@ void TreeBuilder::add_section(Frame& frame, const Section& section) {
   }
 }
 
+// Room for what a file of `bytes` may add, in one step: grown a push at a
+// time, the vectors of a large file are copied again and again, each copy
+// into pages not touched before. Where a file holds fewer lines than
+// estimated, the room left over is never touched, so takes no page.
+// Small files, such as the many a directory of them gives, grow the
+// vectors as before: reserved early and file by file, they peaked higher.
+void TreeBuilder::reserve_for(uint64_t bytes) {
+  if (bytes < uint64_t{64} * 1024) return;
+  // A line in 64 bytes, a Host line in 128, about what a section of two
+  // names and a few settings takes: real files seldom pack more into fewer
+  // bytes, and where they do, the vectors grow as before. An open file
+  // fits in the read budget, so the count fits in a size_t.
+  const auto line_count = static_cast<size_t>(bytes / 64);
+  const auto room = [](auto& v, size_t more) {
+    const size_t wanted = v.size() + more;
+    if (wanted > v.capacity()) v.reserve(std::max(wanted, 2 * v.capacity()));
+  };
+  room(tree.names, line_count);
+  room(tree.first_section, line_count);
+  room(tree.sections, line_count / 2);
+  room(tree.entries, line_count);
+}
+
 void TreeBuilder::opened(Frame& frame, const Frame* including) {
+  reserve_for(frame.reader.size());
   frame.data.file = static_cast<uint32_t>(tree.files.size());
   ConfigTree::File file;
   file.system = system;

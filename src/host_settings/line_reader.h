@@ -63,6 +63,7 @@ class LineReader {
   void close();
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
+  uint64_t size() const { return size_; }  // of the open file, as fstat gave it
 
   enum Status { line, end_of_file, failed };
   // The next line that can matter, of those `wanted` names. `failed`

@@ -23,7 +23,9 @@ class TextIndex {
       if (id == kNone || keys[id] == key) return id;
     }
   }
-  // Adds id unless an id with its key is there already; gives that one, or id.
+  // Adds id unless an id with its key is there already; gives that one, or
+  // id. The ids are added in order, from 0, each the next one: a caller
+  // drops the key of an id not added.
   uint32_t insert(uint32_t id, const std::vector<std::string_view>& keys) {
     if ((count_ + 1) * 2 > slots_.size()) grow(keys);
     for (size_t i = hash(keys[id]) & mask();; i = (i + 1) & mask()) {
@@ -61,11 +63,12 @@ class TextIndex {
     return static_cast<size_t>(h ^ (h >> 33));
   }
   size_t mask() const { return slots_.size() - 1; }
+  // The ids are those below count_: taken in order, their keys are read
+  // one after another rather than in the order of the old slots, which
+  // would miss the cache for nearly every one.
   void grow(const std::vector<std::string_view>& keys) {
-    std::vector<uint32_t> old(std::max<size_t>(16, slots_.size() * 2), kNone);
-    old.swap(slots_);
-    for (const uint32_t id : old) {
-      if (id == kNone) continue;
+    slots_.assign(std::max<size_t>(16, slots_.size() * 2), kNone);
+    for (uint32_t id = 0; id < count_; ++id) {
       size_t i = hash(keys[id]) & mask();
       while (slots_[i] != kNone) i = (i + 1) & mask();
       slots_[i] = id;
