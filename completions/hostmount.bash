@@ -32,8 +32,11 @@ _hostmount_aliases()
     shopt -q nocasematch || prefix=${cur%%[!A-Za-z0-9%+./:=@_-]*}
     # The listing goes to a file, removed as soon as it is open: bash reads a
     # file in blocks but a pipe a byte at a time, and builds COMPREPLY from
-    # a file in a quarter of the time it takes to split a string.
-    if tmp=$(command mktemp 2>/dev/null) && exec {out}>"$tmp" {in}<"$tmp" {check}<"$tmp"; then
+    # a file in a quarter of the time it takes to split a string. The file
+    # that mktemp made is written over with ">|", also under noclobber; a
+    # failure says nothing on the terminal.
+    if tmp=$(command mktemp 2>/dev/null) &&
+        { exec {out}>|"$tmp" {in}<"$tmp" {check}<"$tmp"; } 2>/dev/null; then
         command rm -f -- "$tmp"
         command hostmount-check -list -- "$prefix" >&"$out" 2>/dev/null
         exec {out}>&-

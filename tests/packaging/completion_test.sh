@@ -101,6 +101,7 @@ complete_bash() {
       source "$2"
       shift 2
       [[ ${bash_shopt-} ]] && shopt -s "$bash_shopt"
+      [[ ${bash_set-} ]] && set "$bash_set"
       COMP_WORDS=(hostmount "$@")
       COMP_CWORD=$#
       _hostmount
@@ -200,6 +201,9 @@ if [[ $mode == bash || $mode == bash-completion ]]; then
   expect "" "$(ls -A "$tmp/tmpdir")" "no temporary file left"
   expect "$all" "$(TMPDIR=$tmp/none complete_bash "$preload" '')" "aliases where no temporary file can be made"
   expect "web" "$(TMPDIR=$tmp/none complete_bash "$preload" w)" "prefix w where no temporary file can be made"
+  # noclobber (set -C) neither stops the temporary file nor says anything.
+  expect "$all" "$(TMPDIR=$tmp/tmpdir bash_set=-C complete_bash "$preload" '' 2>&1)" "aliases under noclobber"
+  expect "" "$(ls -A "$tmp/tmpdir")" "no temporary file left under noclobber"
 fi
 # Hostile aliases: each one word that reaches hostmount unchanged, with
 # nothing in it expanded, run or globbed. As printf formats, with the prefix
