@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cli/quote.h"
-#include "common/output.h"
 #include "common/utf8.h"
 
 namespace {
@@ -16,8 +15,7 @@ bool bare(std::string_view w) {
   });
 }
 
-// $'...', with \xhh for each byte of what would not print as itself.
-// Bytes, not \u: a shell encodes \u in its locale, and may have none.
+// Bytes as \xhh, not \u: a shell encodes \u in its locale, and may have none.
 std::string dollar_quoted(std::string_view w) {
   std::string q = "$'";
   for (size_t pos = 0; pos < w.size();) {
@@ -68,5 +66,3 @@ void OutputLine::value(std::string_view v) {
     pieces.push_back(owned.emplace_back(quote(v)));
   }
 }
-
-void OutputLine::write(int fd) const { write_pieces(fd, pieces); }
