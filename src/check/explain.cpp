@@ -16,44 +16,15 @@
 
 namespace {
 
-void mount_state(AliasCheck& check) {
-  check.mount = mount_dir_path(check.host.settings[kHostName]);
-  // From outside: a hung mount there is not entered.
-  struct statx st;
-  check.mount_exists = stat_outside(check.mount.c_str(), true, st) != ENOENT;
-  if (!check.mount_exists) return;
-  Result<bool> state = is_mounted(check.mount);
-  check.mounted = state.value;
-  check.mount_state_error = std::move(state.err);
-  if (check.mounted)
-    check.mount_source = mounted_source(check.mount);
-  else
-    check.mount_refused = refuse_mount_dir(check.mount);
-}
-
-}  // namespace
-
-AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
-  AliasCheck check;
-  Result<FoundSettings> found = find_settings(paths, alias, {}, {.failure = &check.failure, .alias = &check.notes});
-  check.load_error = std::move(found.err);
-  if (!check.load_error) {
-    for (size_t i = 0; i < kReportedSettings; ++i) {
-      const std::string& value = found.value.user[i].empty() ? found.value.system[i] : found.value.user[i];
-      // Kept only when invalid: a valid value is the setting's own.
-      if (!value.empty() && !setting_value_valid(static_cast<Setting>(i), value)) check.invalid[i] = value;
-    }
-    check.host = alias_settings(std::move(found.value), alias);
-  }
-  // After a load failure hostmount's values are empty.
-  check.plan = plan_run(alias, check.host);
-  if (check.plan.step == RunStep::go_on) mount_state(check);
-  return check;
-}
-
-namespace {
-
 void line(int fd, std::initializer_list<std::string_view> pieces) { write_pieces(fd, pieces); }
+
+// Text, then a value of any size, shown without a copy.
+void value_line(int fd, std::string_view text, std::string_view value) {
+  OutputLine out;
+  out.text(text);
+  out.value(value);
+  out.write(fd);
+}
 
 // What hostmount prints when it stops: its last line, and its status.
 std::string stops_with(std::string_view last_line) {
@@ -74,8 +45,7 @@ void add_place(OutputLine& out, const FileLine& place) {
 
 void setting_line(int fd, const AliasCheck& check, size_t i) {
   const std::string& value = check.host.settings[i];
-  // The file that gave the setting a value, if any: the system file is
-  // searched only for what the user file gives none.
+  // The system file is searched only for what the user file gives none.
   const FileLine& place = check.notes.user[i].file.empty() ? check.notes.system[i] : check.notes.user[i];
   OutputLine out;
   out.owned_text(padded(kSettingTable[i].display));
@@ -101,8 +71,9 @@ void setting_line(int fd, const AliasCheck& check, size_t i) {
   out.write(fd);
 }
 
-// The mount state, and what hostmount does with it.
-void explain_mount(AliasCheck& check, std::string_view tool_name, int fd) {
+// The mount state, and what hostmount does with it; true where the sshfs
+// command it runs follows.
+bool explain_mount(AliasCheck& check, std::string_view tool_name, int fd) {
   OutputLine where;
   where.owned_text(padded("Mount"));
   where.value(check.mount);
@@ -131,16 +102,12 @@ void explain_mount(AliasCheck& check, std::string_view tool_name, int fd) {
     from.text(" (with -z as well where it is busy)");
     from.write(fd);
   }
-
-  const bool starts = check.plan.nul_in.empty();
   if (check.mount_refused) {
     line(fd, {tool_name, " prints its report and this line, runs no sshfs, and exits with status 1:"});
-    OutputLine refused;
-    refused.text("  ");
-    refused.value(check.mount_refused->text);
-    refused.write(fd);
-    return;
+    value_line(fd, "  ", check.mount_refused->text);
+    return false;
   }
+  const bool starts = check.plan.nul_in.empty();
   if (check.mounted) {
     line(fd, {tool_name, " prints its report and \"!!! Already mounted\", and runs no sshfs.",
               starts ? " Unmounted, it would run:" : ""});
@@ -148,11 +115,12 @@ void explain_mount(AliasCheck& check, std::string_view tool_name, int fd) {
     line(fd, {tool_name, starts ? " prints its report and runs sshfs:"
                                 : " prints its report and tries to start sshfs, which fails:"});
   }
-  if (starts) return;
+  if (starts) return true;
   // No command that holds a NUL byte can be shown for pasting: a shell
   // would cut the word there.
   line(fd, {"its ", check.plan.nul_in, " holds a NUL byte, which no argument of a program can hold. It prints"});
   line(fd, {"\"mount_sshfs() failed with\" and \"fork/exec\", the path of sshfs and \": invalid argument\"."});
+  return false;
 }
 
 // The sshfs command, then the ssh -G command that shows the options the ssh
@@ -189,19 +157,6 @@ void explain_commands(const AliasCheck& check, std::string_view alias, int fd) {
   ssh.write(fd);
 }
 
-void explain_load_error(const AliasCheck& check, std::string_view tool_name, int fd) {
-  // The error may hold a value of any size, which OutputLine shows without
-  // a copy; a file's path is short.
-  OutputLine l;
-  l.text("The configuration does not load: ");
-  l.value(check.load_error->text);
-  l.write(fd);
-  if (check.failure.line > 0)
-    line(fd, {"  at line ", std::to_string(check.failure.line), " of ", shown(check.failure.file)});
-  line(fd, {tool_name, " ", stops_with(check.plan.line), ", as it does for every alias while the configuration"});
-  line(fd, {"does not load."});
-}
-
 // The settings that stop the run, and what may be amiss in the files.
 void explain_stop(const AliasCheck& check, std::string_view tool, std::string_view tool_name, int fd) {
   std::vector<std::string_view> missing;
@@ -229,19 +184,52 @@ void explain_stop(const AliasCheck& check, std::string_view tool, std::string_vi
 
 }  // namespace
 
+AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias) {
+  AliasCheck check;
+  Result<FoundSettings> found = find_settings(paths, alias, {}, {.failure = &check.failure, .alias = &check.notes});
+  check.load_error = std::move(found.err);
+  if (!check.load_error) {
+    for (size_t i = 0; i < kReportedSettings; ++i) {
+      const std::string& value = found.value.user[i].empty() ? found.value.system[i] : found.value.user[i];
+      // Kept only when invalid: a valid value is the setting's own.
+      if (!value.empty() && !setting_value_valid(static_cast<Setting>(i), value)) check.invalid[i] = value;
+    }
+    check.host = alias_settings(std::move(found.value), alias);
+  }
+  // After a load failure hostmount's values are empty.
+  check.plan = plan_run(alias, check.host);
+  if (check.plan.step != RunStep::go_on) return check;
+  check.mount = mount_dir_path(check.host.settings[kHostName]);
+  // From outside: a hung mount there is not entered.
+  struct statx st;
+  check.mount_exists = stat_outside(check.mount.c_str(), true, st) != ENOENT;
+  if (!check.mount_exists) return check;
+  Result<bool> state = is_mounted(check.mount);
+  check.mounted = state.value;
+  check.mount_state_error = std::move(state.err);
+  if (check.mounted)
+    check.mount_source = mounted_source(check.mount);
+  else
+    check.mount_refused = refuse_mount_dir(check.mount);
+  return check;
+}
+
 void explain(AliasCheck& check, std::string_view alias, int fd) {
   const std::string tool = shown(alias);
   const std::string tool_name = "hostmount " + tool;
   if (check.load_error) {
-    explain_load_error(check, tool_name, fd);
+    value_line(fd, "The configuration does not load: ", check.load_error->text);
+    if (check.failure.line > 0)
+      line(fd, {"  at line ", std::to_string(check.failure.line), " of ", shown(check.failure.file)});
+    line(fd, {tool_name, " ", stops_with(check.plan.line), ", as it does for every alias while the configuration"});
+    line(fd, {"does not load."});
     return;
   }
   if (!check.notes.any_file)
     line(fd, {"No configuration file exists: hostmount reads ~/.ssh/config and /etc/ssh/ssh_config."});
   for (size_t i = 0; i < kReportedSettings; ++i) setting_line(fd, check, i);
   if (check.plan.step == RunStep::go_on) {
-    explain_mount(check, tool_name, fd);
-    if (check.plan.nul_in.empty() && !check.mount_refused) explain_commands(check, alias, fd);
+    if (explain_mount(check, tool_name, fd)) explain_commands(check, alias, fd);
   } else if (check.plan.step == RunStep::refuse) {
     line(fd, {tool_name, " stops before it creates or runs anything (status ", std::to_string(kStopStatus),
               "), with this line:"});

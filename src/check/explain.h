@@ -14,27 +14,25 @@
 
 struct AliasCheck {
   MaybeError load_error;  // host is empty then
-  LoadFailure failure;    // where the load failed
-  AliasNotes notes;       // where each value comes from, and what names the alias
+  LoadFailure failure;
+  AliasNotes notes;
   // What a file gave for a setting reported where it is not valid; "" else.
   std::array<std::string, kReportedSettings> invalid;
   ResolvedHost host;  // what hostmount uses
   RunPlan plan;       // what hostmount does with it: stop after a load failure
 
-  // Where the alias resolves: the mount directory, and whether something
-  // is mounted on it, as hostmount tells it.
+  // Only where the plan goes on: the mount directory, and what stands
+  // there as hostmount tells it.
   std::string mount;
   bool mount_exists = false;
   bool mounted = false;
-  std::optional<std::string> mount_source;  // what is mounted there, as the mount table records it
+  std::optional<std::string> mount_source;  // as the mount table records it
   MaybeError mount_state_error;
-  // What hostmount prints in place of sshfs where no directory stands there.
-  MaybeError mount_refused;
+  MaybeError mount_refused;  // what hostmount prints in place of running sshfs
 };
 
 AliasCheck check_alias(const ConfigPaths& paths, std::string_view alias);
 
-// Writes the explanation to fd. Values are shown escaped where they would
-// not print as themselves. What is written is let go of on the way: the
-// host name may be as large as the files.
+// Writes the explanation to fd. What is written is let go of on the way:
+// the host name may be as large as the files.
 void explain(AliasCheck& check, std::string_view alias, int fd);
