@@ -15,8 +15,13 @@
 #include <vector>
 
 #include "common/error.h"
-#include "host_settings/line_walk.h"
 #include "host_settings/settings.h"
+
+// How the reader finds the lines in its buffer: by the set bits of the
+// line-feed mask, passing over the Host lines that change nothing; or by
+// the plain twin of that walk, one byte at a time, which gives every Host
+// line to the pass. Tests, the fuzz target and the cross check compare them.
+enum class LineWalk { bits, plain };
 
 struct ConfigPaths {
   std::string user_file;  // "" for none: opening it fails as for a missing file

@@ -30,3 +30,8 @@ struct PreparedAlias {
 PreparedAlias prepare_alias(std::string_view alias);
 
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias);
+
+// A Host line's patterns are separated by space characters; it takes in the
+// alias when at least one plain pattern matches and no negated one ("!"
+// before the pattern) does.
+bool host_patterns_apply(std::string_view patterns, const PreparedAlias& alias);

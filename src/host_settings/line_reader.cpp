@@ -10,8 +10,7 @@
 #include <bit>
 
 #include "host_settings/byte_search.h"
-#include "host_settings/host_line.h"
-#include "host_settings/line_number.h"
+#include "host_settings/host_pattern.h"
 
 namespace {
 
@@ -57,6 +56,26 @@ LineOfInterest line_of(LineKeyword keyword, std::string_view line) {
 bool host_line_counts(const LinesWanted& wanted, LineWalk walk, LineOfInterest& line) {
   line.applies = wanted.alias != nullptr && host_patterns_apply(raw_value(line.value), *wanted.alias);
   return wanted.every_host_line || walk == LineWalk::plain || line.applies != wanted.applies;
+}
+
+// The number, from 1, of the line of fd that holds the byte at `offset`, or
+// 0 when the file cannot be read that far: the reader counts no lines, so a
+// report of where a load failed reads the file again up to it.
+uint64_t line_number_at(int fd, uint64_t offset) {
+  // Off the stack, which may be as small as a program that does nothing
+  // needs; one search runs at a time.
+  static char chunk[16 * 1024];
+  uint64_t line = 1;
+  uint64_t done = 0;
+  while (done < offset) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, offset - done));
+    const ssize_t got = ::pread(fd, chunk, want, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return 0;
+    line += static_cast<uint64_t>(std::count(chunk, chunk + got, '\n'));
+    done += static_cast<uint64_t>(got);
+  }
+  return line;
 }
 
 }  // namespace

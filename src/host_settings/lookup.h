@@ -38,9 +38,18 @@ ConfigPaths config_paths();
 // The settings of `alias` from what a pass found for it: each the user
 // file's value if it gives one, else the system file's, either only when
 // valid ("" when not); else the built-in default. HostName's tokens are
-// expanded as ssh expands them (hostname_tokens.h). Values are moved, not
+// expanded as ssh expands them. Values are moved, not
 // copied: one may be as large as the files.
 ResolvedHost alias_settings(FoundSettings found, std::string_view alias);
+
+// Whether a value found for the setting may be used, by its row's rule: an
+// unsigned number is decimal digits that fit in 64 bits.
+bool setting_value_valid(Setting s, std::string_view value);
+
+// The bounds resolve_host loads with: the defaults of LoadLimits. A test
+// build of the tool links a definition of its own in place of
+// lookup_limits.cpp, to read through a tiny buffer.
+LoadLimits lookup_limits();
 
 // resolve_host with the files given.
 Result<ResolvedHost> resolve_settings(const ConfigPaths& paths, std::string_view alias, const LoadLimits& limits = {});
