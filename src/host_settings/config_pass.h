@@ -1,11 +1,8 @@
-// One pass over the user's and the system's SSH client configuration: every
-// file, the ones they include too, read in order, each through the buffer
-// of its level of Include, while the settings are found for one alias.
-//
-// A pass reads to the end even once every value is known, since a failure
-// anywhere (a Match line, an Include that fails, a file that cannot be
-// read) fails the whole load. The user file's failure ends the pass before
-// the system file is read.
+// One pass over the user's and the system's SSH client configuration and
+// the files they include, in order, finding the settings for one alias. It
+// reads to the end even once every value is known, since a failure anywhere
+// (a Match line, an Include that fails, a file that cannot be read) fails
+// the whole load; the user file's failure ends it before the system file.
 #pragma once
 
 #include <array>

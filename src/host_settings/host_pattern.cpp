@@ -187,17 +187,6 @@ bool match_line(std::string_view pattern, const PreparedAlias& a) {
   return match_tokens(tokens, literals, a);
 }
 
-}  // namespace
-
-PreparedAlias prepare_alias(std::string_view alias) {
-  PreparedAlias a = prepare_chars(decode_utf8_all(alias));
-  a.bytes = alias;
-  a.ascii = is_ascii(alias);
-  return a;
-}
-
-namespace {
-
 bool is_wildcard(char c) { return c == '*' || c == '?'; }
 
 // The answer for an ASCII alias where bytes tell it, nullopt where the
@@ -220,6 +209,13 @@ std::optional<bool> match_ascii(std::string_view pattern, std::string_view alias
 
 }  // namespace
 
+PreparedAlias prepare_alias(std::string_view alias) {
+  PreparedAlias a = prepare_chars(decode_utf8_all(alias));
+  a.bytes = alias;
+  a.ascii = is_ascii(alias);
+  return a;
+}
+
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) {
   // A pattern that ends in a literal byte matches an ASCII alias only if
   // the alias ends in it: that byte is the alias's last character, and
@@ -235,7 +231,7 @@ bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) 
   // Up to the first wildcard the characters must agree one for one, which
   // settles most patterns of a large file at their first few bytes.
   size_t i = 0, pos = 0;
-  while (pos < pattern.size() && pattern[pos] != '*' && pattern[pos] != '?') {
+  while (pos < pattern.size() && !is_wildcard(pattern[pos])) {
     const Utf8Char c = decode_utf8(pattern, pos);
     if (i == alias.chars.size() || alias.chars[i] != c.code_point) return false;
     pos += c.length;

@@ -12,11 +12,8 @@
 
 namespace {
 
-// A system file's path, cleaned, begins with "/etc/ssh" (a plain prefix).
 bool is_system_file(std::string_view path) { return clean_path(path).starts_with("/etc/ssh"); }
 
-// The pattern an Include piece names: unchanged when it begins with "/",
-// else below /etc/ssh for a system file and below <home>/.ssh otherwise.
 // Without an absolute home a relative piece of a user's file names nothing:
 // it would be taken from whatever directory the program was started in.
 std::optional<std::string> include_pattern(std::string_view piece, std::string_view including_file,

@@ -25,7 +25,6 @@ Error too_large(const ReadBudget& budget, const std::string& path) {
                          "the configuration is larger than " + std::to_string(budget.max_bytes) + " bytes");
 }
 
-// Whether a file that open failed on with err counts as absent.
 bool counts_as_absent(const std::string& path, int err, Absent absent) {
   struct stat st;
   switch (absent) {
@@ -188,12 +187,12 @@ LineReader::Status LineReader::next(const LinesWanted& wanted, LineOfInterest& o
 // the file, which may end without a line feed) until one counts: true with
 // it in `out`, false with pos_ where the unfinished line begins.
 //
-// The bit walk takes each line feed from the mask word it holds, clearing
-// it there: that chain is one instruction long, and the search for the
-// line's first byte after the blanks hangs off it, where the plain search
-// of the line feed from that byte made two dependent searches a line. The
-// bit at `end` (mark_end) stays set, so that no walk goes past the last
-// word, also after a last line with no line feed.
+// The bit walk takes each line feed from its mask word, clearing it there:
+// a chain one instruction long, off which the search for the line's first
+// byte after the blanks hangs (the plain search of the line feed from that
+// byte made two dependent searches a line). The bit at `end` (mark_end)
+// stays set, so no walk goes past the last word, even after a last line
+// with no line feed.
 template <LineWalk walk>
 bool LineReader::scan(const LinesWanted& wanted, LineOfInterest& out) {
   const unsigned keywords = counted(wanted.settings);

@@ -86,7 +86,6 @@ ResolvedHost alias_settings(FoundSettings found, std::string_view alias) {
       host.settings[i] = kSettingTable[i].fallback;
     } else if (setting_value_valid(s, value)) {
       host.settings[i] = std::move(value);
-      // Only a file's IdentityFile is forced on ssh, not the default.
       host.ifile_given |= s == kIdentityFile;
     }
   }

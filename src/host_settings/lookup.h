@@ -16,10 +16,9 @@ struct ResolvedHost {
   bool operator==(const ResolvedHost&) const = default;
 };
 
-// The settings of `alias` from <home>/.ssh/config and
-// /etc/ssh/ssh_config, in one pass over the files (find_settings), as
-// alias_settings settles them. A load failure gives its error, and empty
-// values.
+// The settings of `alias` from the files of config_paths, in one pass
+// (find_settings), as alias_settings settles them; a load failure gives its
+// error, and empty values.
 Result<ResolvedHost> resolve_host(std::string_view alias);
 
 // Whether the settings are enough for a run: a value for each that the
@@ -38,12 +37,11 @@ ConfigPaths config_paths();
 // The settings of `alias` from what a pass found for it: each the user
 // file's value if it gives one, else the system file's, either only when
 // valid ("" when not); else the built-in default. HostName's tokens are
-// expanded as ssh expands them. Values are moved, not
-// copied: one may be as large as the files.
+// expanded as ssh expands them. Values are moved: one may be as large as
+// the files.
 ResolvedHost alias_settings(FoundSettings found, std::string_view alias);
 
-// Whether a value found for the setting may be used, by its row's rule: an
-// unsigned number is decimal digits that fit in 64 bits.
+// Whether a value found for the setting may be used, by its row's rule.
 bool setting_value_valid(Setting s, std::string_view value);
 
 // The bounds resolve_host loads with: the defaults of LoadLimits. A test
