@@ -18,6 +18,7 @@
 // the three that shape the files.
 enum class Keyword : uint8_t { host = kSettings, include, match, other };
 
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 inline bool ends_keyword(char c) { return c == ' ' || c == '\t' || c == '=' || c == '\r' || c == '\n'; }
 
 // The keyword `keyword` is, each character lowered by the Unicode simple

@@ -231,7 +231,7 @@ bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) 
   // Up to the first wildcard the characters must agree one for one, which
   // settles most patterns of a large file at their first few bytes.
   size_t i = 0, pos = 0;
-  while (pos < pattern.size() && !is_wildcard(pattern[pos])) {
+  while (pos < pattern.size() && pattern[pos] != '*' && pattern[pos] != '?') {
     const Utf8Char c = decode_utf8(pattern, pos);
     if (i == alias.chars.size() || alias.chars[i] != c.code_point) return false;
     pos += c.length;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "common/concat.h"
 #include "host_settings/file_name_pattern.h"
 
 namespace {
@@ -29,9 +30,7 @@ std::string_view ascii_prefix(const ElementPattern& e) {
 // Not join_path: the result is not cleaned, since a ".." that the pattern
 // names must be looked up as written (below a link it leads elsewhere).
 std::string join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  if (dir.back() == '/') return dir + std::string(name);
-  return dir + "/" + std::string(name);
+  return concat({dir, dir.empty() || dir.ends_with('/') ? "" : "/", name});
 }
 
 // The names in a directory in byte order, without "." and ".."; none when

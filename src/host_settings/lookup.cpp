@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/path.h"
+#include "host_settings/config_line.h"
 #include "host_settings/home_dir.h"
 
 namespace {
@@ -17,8 +18,6 @@ std::string user_file(const std::string& home) {
   if (!home.starts_with('/')) return "";
   return join_path({home, ".ssh", "config"});
 }
-
-char ascii_lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
 // hostname with "%h" replaced by the alias in ASCII lower case (ssh lowers
 // the name it was given before it expands) and "%%" by "%", read from left
