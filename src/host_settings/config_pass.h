@@ -33,7 +33,7 @@ struct LoadLimits {
   uint64_t max_bytes = uint64_t{1} << 30;  // read from all files together
   uint32_t max_files = 65536;
   size_t buffer_size = size_t{64} * 1024;  // each open file's read buffer; tests make it tiny
-  LineWalk walk = LineWalk::bits;          // tests compare the plain one
+  LineWalk walk = LineWalk::bits;
 };
 
 // What the user file and the system file each give for the settings, with
@@ -46,7 +46,6 @@ struct FoundSettings {
   HostSettings user, system;
 };
 
-// A line of a configuration file: the file, and the line's number there.
 struct FileLine {
   std::string file;
   uint64_t line = 0;
@@ -73,8 +72,7 @@ struct AliasNotes {
 // What a pass also tells a caller that explains the configuration; what is
 // null is left alone, and costs the pass nothing.
 struct PassNotes {
-  // The value of every Host line read, in every file, as Host lines take it
-  // (see raw_value).
+  // Every Host line's value, in every file, as raw_value gives it.
   std::vector<std::string>* host_lines = nullptr;
   LoadFailure* failure = nullptr;  // set when the load fails
   AliasNotes* alias = nullptr;
