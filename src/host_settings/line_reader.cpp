@@ -57,6 +57,25 @@ bool host_line_counts(const LinesWanted& wanted, LineWalk walk, LineOfInterest& 
   return wanted.every_host_line || walk == LineWalk::plain || line.applies != wanted.applies;
 }
 
+// The reader counts no lines: a report of where a load failed reads the
+// file again up to the line's start.
+uint64_t line_number_at(int fd, uint64_t offset) {
+  // Off the stack, which may be as small as a program that does nothing
+  // needs; one search runs at a time.
+  static char chunk[16 * 1024];
+  uint64_t line = 1;
+  uint64_t done = 0;
+  while (done < offset) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, offset - done));
+    const ssize_t got = ::pread(fd, chunk, want, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return 0;
+    line += static_cast<uint64_t>(std::count(chunk, chunk + got, '\n'));
+    done += static_cast<uint64_t>(got);
+  }
+  return line;
+}
+
 }  // namespace
 
 LineReader::LineReader(size_t buffer_size, LineWalk walk)
@@ -104,23 +123,7 @@ MaybeError LineReader::open(const std::string& path, Absent absent, ReadBudget& 
   return std::nullopt;
 }
 
-// The reader counts no lines: a report of where a load failed reads the
-// file again up to the line's start.
-uint64_t LineReader::line_number() const {
-  // Off the stack, which may be as small as a program that does nothing
-  // needs; one search runs at a time.
-  static char chunk[16 * 1024];
-  uint64_t number = 1;
-  for (uint64_t done = 0; done < line_offset_;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, line_offset_ - done));
-    const ssize_t got = ::pread(fd_, chunk, want, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return 0;
-    number += static_cast<uint64_t>(std::count(chunk, chunk + got, '\n'));
-    done += static_cast<uint64_t>(got);
-  }
-  return number;
-}
+uint64_t LineReader::line_number() const { return line_number_at(fd_, line_offset_); }
 
 void LineReader::close() {
   if (fd_ >= 0) ::close(fd_);
