@@ -3,7 +3,6 @@
 // matches a line feed, and every other character matches only itself. A
 // character is a UTF-8 code point; a byte that is not valid UTF-8 is one
 // character, read as U+FFFD. The whole alias must match, case-sensitively.
-//
 // The matcher runs in polynomial time whatever the input: a many-megabyte
 // pattern or a 128 KiB alias cannot make it hang.
 #pragma once

@@ -25,9 +25,8 @@ Result<ResolvedHost> resolve_host(std::string_view alias);
 // table marks required (an empty port is handed on as it is).
 bool has_required_settings(const HostSettings& settings);
 
-// Whether sshfs is to be given a keepalive of its own: not when a section
-// for the alias, in either file, sets ServerAliveInterval or
-// ServerAliveCountMax, since ssh then takes the user's values.
+// Whether sshfs is to be given a keepalive of its own: not when either file
+// sets a ServerAlive setting for the alias, since ssh then takes the user's.
 bool wants_keepalive(const HostSettings& settings);
 
 // The files resolve_host reads: <home>/.ssh/config and /etc/ssh/ssh_config,
