@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "fuzz_util.h"
-#include "host_settings/host_line.h"
 #include "host_settings/host_pattern.h"
 #include "reference_pattern.h"
 

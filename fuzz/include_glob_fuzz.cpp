@@ -18,7 +18,7 @@
 
 #include "fuzz_util.h"
 #include "host_settings/file_name_pattern.h"
-#include "host_settings/include_glob.h"
+#include "host_settings/include_files.h"
 #include "reference_glob.h"
 #include "reference_path.h"
 

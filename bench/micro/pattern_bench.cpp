@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host_settings/host_line.h"
 #include "host_settings/host_pattern.h"
 
 namespace {

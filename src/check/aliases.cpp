@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "host_settings/lookup.h"
-#include "host_settings/setting_rules.h"
 #include "mounting/run_plan.h"
 
 // The settings a run stops without: those required that have no built-in

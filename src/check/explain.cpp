@@ -8,7 +8,6 @@
 #include "common/concat.h"
 #include "common/output.h"
 #include "host_settings/lookup.h"
-#include "host_settings/setting_rules.h"
 #include "mounting/commands.h"
 #include "mounting/mount_dir.h"
 #include "mounting/mount_state.h"

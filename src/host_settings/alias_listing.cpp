@@ -6,7 +6,7 @@
 #include <span>
 
 #include "common/utf8.h"
-#include "host_settings/host_line.h"
+#include "host_settings/host_pattern.h"
 #include "host_settings/text_index.h"
 
 namespace {

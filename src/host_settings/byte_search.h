@@ -1,17 +1,13 @@
-// The reader's byte searches, many bytes at a time: where the line feeds
-// and the bytes other than blanks lie in a buffer, as bit masks, and the
-// test of a keyword's first four bytes against a set of words. All of the
-// reader's word-at-a-time and vector code is here.
-//
-// Each search has a plain twin in byte_search::plain, one byte at a time,
-// that gives the same answer for every input; the tests and the fuzz target
-// of the reader compare them. The eight-byte code takes the byte order of
-// its loads as a template parameter, so that the big-endian path runs (and
-// is compared) on little-endian machines too; the reader uses the native
-// order. amd64 uses SSE2, which every amd64 machine has. A wider form
-// (AVX2, chosen at run time) is left out: the masks are about a tenth of
-// the reader's instructions (doc/benchmarks.md), so it could not pay for
-// its dispatch and its second twin.
+// The reader's byte searches, many bytes at a time (all of its word and
+// vector code): the line feeds and the bytes other than blanks of a buffer
+// as bit masks, and a keyword's first four bytes against a set of words.
+// Each has a plain twin in byte_search::plain, one byte at a time, which the
+// tests and the fuzz target compare it with. The eight-byte code takes its
+// loads' byte order as a template parameter, so that the big-endian path
+// runs (and is compared) on little-endian machines too. amd64 uses SSE2,
+// which every amd64 has; AVX2, chosen at run time, could not pay for its
+// dispatch and second twin: the masks are about a tenth of the reader's
+// instructions (doc/benchmarks.md).
 #pragma once
 
 #include <string.h>
@@ -20,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -46,29 +42,23 @@ inline uint64_t load8(const char* p) {
   return x;
 }
 
-// The high bit of every byte of x below n (n <= 0x80); exact per byte: each
-// byte is computed with its high bit set, so that no borrow crosses into
-// the next byte. (The classic (x - kOnes) & ~x & kHighs is not: a borrow
-// out of a zero byte flags a 0x01 above it.)
+// The high bit of every byte of x below n (n <= 0x80), exact per byte: each
+// byte is computed with its high bit set, so no borrow crosses bytes (in the
+// classic (x - kOnes) & ~x & kHighs one flags a 0x01 above a zero byte).
 inline uint64_t bytes_below(uint64_t x, uint64_t n) { return ~((x | kHighs) - kOnes * n) & ~x & kHighs; }
 inline uint64_t bytes_equal(uint64_t x, unsigned char c) { return bytes_below(x ^ (kOnes * c), 1); }
 
-// The four bytes at p with 0x20 ORed into each, as a word to compare with
-// lowered4 of a lower-case word: that lowers ASCII letters, and only the
-// two cases of a letter give the lower-case one. Both sides are loaded
-// alike, so the byte order does not matter.
+// The four bytes at p with 0x20 ORed into each: equal to lowered4_of a
+// lower-case word only for the word in any case of its letters. Both sides
+// are loaded alike, so the byte order does not matter.
 inline uint32_t lowered4(const char* p) {
   uint32_t x;
   ::memcpy(&x, p, 4);
   return x | 0x20202020u;
 }
 
-// The lowered4 of a lower-case word, at compile time.
 inline constexpr uint32_t lowered4_of(std::string_view lower) {
-  struct Four {
-    char c[4];
-  };
-  return std::bit_cast<uint32_t>(Four{{lower[0], lower[1], lower[2], lower[3]}}) | 0x20202020u;
+  return std::bit_cast<uint32_t>(std::array<char, 4>{lower[0], lower[1], lower[2], lower[3]}) | 0x20202020u;
 }
 
 // A set of lowered4 words, each found with one comparison: a
@@ -102,8 +92,6 @@ struct WordSet {
     const uint32_t at = slot_of(word);
     return slots[at] == word ? index[at] : -1;
   }
-  // The slot that would hold `word`: it is there when slots[slot_of(word)]
-  // is the word.
   constexpr uint32_t slot_of(uint32_t word) const { return slot(word, multiplier); }
 
   uint32_t multiplier = 1;
@@ -199,9 +187,8 @@ inline void mark_block(const char* p, uint64_t& line_feeds, uint64_t& non_blanks
 }  // namespace vectors
 #endif
 
-// mark_lines (see plain::mark_lines) a block of 64 bytes at a time, with
-// `mark_block`; the last bytes are copied into a block of their own, so
-// that no load reaches past p + n.
+// plain::mark_lines a block of 64 bytes at a time; the last bytes are
+// copied into a block of their own, so that no load reaches past p + n.
 template <auto mark_block>
 inline void mark_lines_by_block(const char* p, size_t n, uint64_t* line_feeds, uint64_t* non_blanks) {
   size_t w = 0;

@@ -4,13 +4,7 @@
 
 #include "common/utf8.h"
 
-namespace {
-
-char ascii_lower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
-
 using config_line_detail::kNames;
-
-}  // namespace
 
 Keyword keyword_of(std::string_view keyword) {
   std::string folded;
@@ -18,7 +12,7 @@ Keyword keyword_of(std::string_view keyword) {
     const Utf8Char c = decode_utf8(keyword, pos);
     pos += c.length;
     if (c.code_point < 0x80)
-      folded += ascii_lower(static_cast<unsigned char>(c.code_point));
+      folded += ascii_lower(static_cast<char>(c.code_point));
     else if (c.code_point == 0x130)
       folded += 'i';
     else if (c.code_point == 0x212A)

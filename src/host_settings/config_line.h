@@ -1,11 +1,8 @@
-// The parts of a configuration line: its keyword, compared without regard
-// to case, and its value.
-//
-// A line is "keyword value": after the blanks at its start, the keyword runs
-// to the first space, tab, "=", carriage return or line feed; then come
-// blanks, at most one "=", and blanks again; the value runs to the end of
-// the line. Decoding UTF-8 never makes or removes one of those bytes, so a
-// line is cut into its parts without decoding.
+// The parts of a configuration line. After the blanks at its start, the
+// keyword, compared without regard to case, runs to the first space, tab,
+// "=", carriage return or line feed; then come blanks, at most one "=", and
+// blanks again; the value runs to the end of the line. Decoding UTF-8 never
+// makes or removes one of those bytes, so a line is cut without decoding.
 #pragma once
 
 #include <array>
@@ -21,19 +18,18 @@
 // the three that shape the files.
 enum class Keyword : uint8_t { host = kSettings, include, match, other };
 
-// Whether the byte ends a keyword.
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 inline bool ends_keyword(char c) { return c == ' ' || c == '\t' || c == '=' || c == '\r' || c == '\n'; }
 
-// The keyword `keyword` is, each character lower-cased by the Unicode simple
-// case mapping before comparing: the plain twin of keyword_guess and
-// line_keyword. The keywords are ASCII, and the only characters outside
-// ASCII whose simple lowercase form is ASCII are U+0130 (to "i") and U+212A
-// KELVIN SIGN (to "k"); any other, or an invalid byte, makes it none.
+// The keyword `keyword` is, each character lowered by the Unicode simple
+// case mapping: the plain twin of keyword_guess and line_keyword. The only
+// characters outside ASCII whose simple lowercase form is ASCII are U+0130
+// (to "i") and U+212A KELVIN SIGN (to "k"); any other, or an invalid byte,
+// makes it none of ours, which are all ASCII.
 Keyword keyword_of(std::string_view keyword);
 
-// The keyword of a line, from its first byte after the blanks to its end,
-// and where it ends: keyword_of the keyword that begins it, given what
-// keyword_guess made of the line.
+// The keyword that begins a line (from its first byte after the blanks),
+// and where it ends: keyword_of it, given what keyword_guess made of it.
 struct LineKeyword {
   Keyword keyword;
   size_t end;
@@ -58,12 +54,11 @@ inline constexpr std::array<std::string_view, kKeywords> kNames = [] {
 
 // The first four bytes of the keywords, lowered, each once, and what a line
 // that begins with them can be: the keyword that is those four bytes alone
-// ("host"), if any, and those that go on after them ("hostname"). Any
-// keyword of four bytes or more fits, up to three of them going on after
-// the same four; else the build fails here.
+// ("host"), if any, and those that go on after them ("hostname"), in the
+// order of Keyword. Any keyword of four bytes or more fits, up to three of
+// them going on after the same four; else the build fails here.
 struct Guess {
-  Keyword alone = Keyword::other;  // ends after the four bytes
-  // Those that go on after them, in the order of Keyword.
+  Keyword alone = Keyword::other;
   std::array<Keyword, 3> longer = {Keyword::other, Keyword::other, Keyword::other};
 };
 template <size_t K>
@@ -126,14 +121,12 @@ inline Keyword longer_keyword(const char* k, size_t n, const Guess& g) {
 
 }  // namespace config_line_detail
 
-// What the line at k (n bytes up to its end) can begin with, from one look
-// at its first four bytes: `other` when none of our keywords, else the one
-// keyword it can be if any (line_keyword tells). A carriage return at the
-// line's end may be counted in n: it ends a keyword as the line end does.
-// No keyword of ours is shorter than four bytes, and a line whose first
-// four bytes are not all ASCII may hold a character that folds to a letter
-// of one (U+0130 to "i", U+212A KELVIN SIGN to "k"): such a line is guessed
-// to be an Include line, which is always looked at.
+// What the line at k (n bytes to its end, a carriage return there counted
+// or not) can begin with, from one look at its first four bytes: `other`
+// for none of our keywords, which are four bytes or more, else the one it
+// can be (line_keyword confirms it). Four bytes not all ASCII may hold a
+// character that folds to a letter of one (see keyword_of): such a line is
+// guessed to be an Include line, which is always looked at.
 inline Keyword keyword_guess(const char* k, size_t n) {
   using namespace config_line_detail;
   if (n < 4) return Keyword::other;
@@ -147,14 +140,10 @@ inline Keyword keyword_guess(const char* k, size_t n) {
   return (word & 0x80808080u) != 0 ? Keyword::include : Keyword::other;
 }
 
-// Where the value begins in `rest`, the line after its keyword: past
-// blanks, at most one "=", and blanks.
+// Where the value begins in `rest`, the line after its keyword.
 size_t value_start(std::string_view rest);
 
-// The value up to the first "#", as Host lines take it (trailing white space
-// included).
+// The value up to the first "#", trailing white space included, as Host
+// lines take it; config_value, without that white space, as the others do.
 std::string_view raw_value(std::string_view value);
-
-// The raw value without the white space at its end, as every other keyword
-// takes it.
 std::string_view config_value(std::string_view value);

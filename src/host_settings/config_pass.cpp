@@ -6,7 +6,7 @@
 #include "common/utf8.h"
 #include "host_settings/config_line.h"
 #include "host_settings/config_walk.h"
-#include "host_settings/host_line.h"
+#include "host_settings/host_pattern.h"
 
 namespace {
 

@@ -1,11 +1,8 @@
-// One pass over the user's and the system's SSH client configuration: every
-// file, the ones they include too, read in order, each through the buffer
-// of its level of Include, while the settings are found for one alias.
-//
-// A pass reads to the end even once every value is known, since a failure
-// anywhere (a Match line, an Include that fails, a file that cannot be
-// read) fails the whole load. The user file's failure ends the pass before
-// the system file is read.
+// One pass over the user's and the system's SSH client configuration and
+// the files they include, in order, finding the settings for one alias. It
+// reads to the end even once every value is known, since a failure anywhere
+// (a Match line, an Include that fails, a file that cannot be read) fails
+// the whole load; the user file's failure ends it before the system file.
 #pragma once
 
 #include <array>
@@ -15,8 +12,13 @@
 #include <vector>
 
 #include "common/error.h"
-#include "host_settings/line_walk.h"
 #include "host_settings/settings.h"
+
+// How the reader finds the lines in its buffer: by the set bits of the
+// line-feed mask, passing over the Host lines that change nothing; or by
+// the plain twin of that walk, one byte at a time, which gives every Host
+// line to the pass. Tests, the fuzz target and the cross check compare them.
+enum class LineWalk { bits, plain };
 
 struct ConfigPaths {
   std::string user_file;  // "" for none: opening it fails as for a missing file
@@ -31,7 +33,7 @@ struct LoadLimits {
   uint64_t max_bytes = uint64_t{1} << 30;  // read from all files together
   uint32_t max_files = 65536;
   size_t buffer_size = size_t{64} * 1024;  // each open file's read buffer; tests make it tiny
-  LineWalk walk = LineWalk::bits;          // tests compare the plain one
+  LineWalk walk = LineWalk::bits;
 };
 
 // What the user file and the system file each give for the settings, with
@@ -44,7 +46,6 @@ struct FoundSettings {
   HostSettings user, system;
 };
 
-// A line of a configuration file: the file, and the line's number there.
 struct FileLine {
   std::string file;
   uint64_t line = 0;
@@ -71,8 +72,7 @@ struct AliasNotes {
 // What a pass also tells a caller that explains the configuration; what is
 // null is left alone, and costs the pass nothing.
 struct PassNotes {
-  // The value of every Host line read, in every file, as Host lines take it
-  // (see raw_value).
+  // Every Host line's value, in every file, as raw_value gives it.
   std::vector<std::string>* host_lines = nullptr;
   LoadFailure* failure = nullptr;  // set when the load fails
   AliasNotes* alias = nullptr;

@@ -3,10 +3,8 @@
 // handing a consumer the lines that it asks for. The walk owns what every
 // reading of the configuration shares: the readers and their buffers, the
 // read budget, the directory listings, the bounds on files and nesting,
-// the errors of Include and Match, and where a load failed.
-//
-// A consumer has per-level data `Level` and these, called with the frame
-// of the file being read:
+// the errors of Include and Match, and where a load failed. A consumer has
+// per-level data `Level` and these, called with the file's frame:
 //   LinesWanted wanted(Frame&)                  before each line
 //   void opened(Frame&, const Frame* including) a file is open
 //   void closed(Frame&)                         a file has ended

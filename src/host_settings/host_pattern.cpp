@@ -1,5 +1,7 @@
 #include "host_settings/host_pattern.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <bit>
 #include <numeric>
@@ -185,17 +187,6 @@ bool match_line(std::string_view pattern, const PreparedAlias& a) {
   return match_tokens(tokens, literals, a);
 }
 
-}  // namespace
-
-PreparedAlias prepare_alias(std::string_view alias) {
-  PreparedAlias a = prepare_chars(decode_utf8_all(alias));
-  a.bytes = alias;
-  a.ascii = is_ascii(alias);
-  return a;
-}
-
-namespace {
-
 bool is_wildcard(char c) { return c == '*' || c == '?'; }
 
 // The answer for an ASCII alias where bytes tell it, nullopt where the
@@ -217,6 +208,13 @@ std::optional<bool> match_ascii(std::string_view pattern, std::string_view alias
 }
 
 }  // namespace
+
+PreparedAlias prepare_alias(std::string_view alias) {
+  PreparedAlias a = prepare_chars(decode_utf8_all(alias));
+  a.bytes = alias;
+  a.ascii = is_ascii(alias);
+  return a;
+}
 
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) {
   // A pattern that ends in a literal byte matches an ASCII alias only if
@@ -255,4 +253,22 @@ bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias) 
     p = p_end + 1;
     a = a_end + 1;
   }
+}
+
+bool host_patterns_apply(std::string_view patterns, const PreparedAlias& alias) {
+  bool plain_match = false;
+  const size_t n = patterns.size();
+  for (size_t pos = 0; pos < n;) {
+    const void* space = ::memchr(patterns.data() + pos, ' ', n - pos);
+    const size_t end = space ? static_cast<size_t>(static_cast<const char*>(space) - patterns.data()) : n;
+    std::string_view piece = patterns.substr(pos, end - pos);
+    pos = end + 1;
+    if (piece.empty()) continue;
+    if (piece[0] == '!') {
+      if (host_pattern_matches(piece.substr(1), alias)) return false;
+    } else if (!plain_match && host_pattern_matches(piece, alias)) {
+      plain_match = true;
+    }
+  }
+  return plain_match;
 }

@@ -3,7 +3,6 @@
 // matches a line feed, and every other character matches only itself. A
 // character is a UTF-8 code point; a byte that is not valid UTF-8 is one
 // character, read as U+FFFD. The whole alias must match, case-sensitively.
-//
 // The matcher runs in polynomial time whatever the input: a many-megabyte
 // pattern or a 128 KiB alias cannot make it hang.
 #pragma once
@@ -30,3 +29,8 @@ struct PreparedAlias {
 PreparedAlias prepare_alias(std::string_view alias);
 
 bool host_pattern_matches(std::string_view pattern, const PreparedAlias& alias);
+
+// A Host line's patterns are separated by space characters; it takes in the
+// alias when at least one plain pattern matches and no negated one ("!"
+// before the pattern) does.
+bool host_patterns_apply(std::string_view patterns, const PreparedAlias& alias);

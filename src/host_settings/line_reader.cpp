@@ -10,8 +10,7 @@
 #include <bit>
 
 #include "host_settings/byte_search.h"
-#include "host_settings/host_line.h"
-#include "host_settings/line_number.h"
+#include "host_settings/host_pattern.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ Error too_large(const ReadBudget& budget, const std::string& path) {
                          "the configuration is larger than " + std::to_string(budget.max_bytes) + " bytes");
 }
 
-// Whether a file that open failed on with err counts as absent.
 bool counts_as_absent(const std::string& path, int err, Absent absent) {
   struct stat st;
   switch (absent) {
@@ -57,6 +55,25 @@ LineOfInterest line_of(LineKeyword keyword, std::string_view line) {
 bool host_line_counts(const LinesWanted& wanted, LineWalk walk, LineOfInterest& line) {
   line.applies = wanted.alias != nullptr && host_patterns_apply(raw_value(line.value), *wanted.alias);
   return wanted.every_host_line || walk == LineWalk::plain || line.applies != wanted.applies;
+}
+
+// The reader counts no lines: a report of where a load failed reads the
+// file again up to the line's start.
+uint64_t line_number_at(int fd, uint64_t offset) {
+  // Off the stack, which may be as small as a program that does nothing
+  // needs; one search runs at a time.
+  static char chunk[16 * 1024];
+  uint64_t line = 1;
+  uint64_t done = 0;
+  while (done < offset) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, offset - done));
+    const ssize_t got = ::pread(fd, chunk, want, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return 0;
+    line += static_cast<uint64_t>(std::count(chunk, chunk + got, '\n'));
+    done += static_cast<uint64_t>(got);
+  }
+  return line;
 }
 
 }  // namespace
@@ -169,12 +186,12 @@ LineReader::Status LineReader::next(const LinesWanted& wanted, LineOfInterest& o
 // the file, which may end without a line feed) until one counts: true with
 // it in `out`, false with pos_ where the unfinished line begins.
 //
-// The bit walk takes each line feed from the mask word it holds, clearing
-// it there: that chain is one instruction long, and the search for the
-// line's first byte after the blanks hangs off it, where the plain search
-// of the line feed from that byte made two dependent searches a line. The
-// bit at `end` (mark_end) stays set, so that no walk goes past the last
-// word, also after a last line with no line feed.
+// The bit walk takes each line feed from its mask word, clearing it there:
+// a chain one instruction long, off which the search for the line's first
+// byte after the blanks hangs (the plain search of the line feed from that
+// byte made two dependent searches a line). The bit at `end` (mark_end)
+// stays set, so no walk goes past the last word, even after a last line
+// with no line feed.
 template <LineWalk walk>
 bool LineReader::scan(const LinesWanted& wanted, LineOfInterest& out) {
   const unsigned keywords = counted(wanted.settings);
@@ -232,7 +249,6 @@ bool LineReader::counts_line(const LinesWanted& wanted, Keyword guess, size_t k,
   return keyword.keyword != Keyword::host || host_line_counts(wanted, walk_, out);
 }
 
-// Passes over the bytes up to the next line feed, and over it.
 bool LineReader::skip_rest_of_line() {
   for (;;) {
     const size_t lf = next_bit(line_feeds_.data(), pos_);

@@ -15,8 +15,8 @@
 
 #include "common/error.h"
 #include "host_settings/config_line.h"
+#include "host_settings/config_pass.h"
 #include "host_settings/host_pattern.h"
-#include "host_settings/line_walk.h"
 
 // When a file that cannot be opened counts as no file rather than a
 // failure: never; when open finds nothing by that name (ENOENT); or when

@@ -1,12 +1,12 @@
 #include "host_settings/lookup.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 
 #include "common/path.h"
+#include "host_settings/config_line.h"
 #include "host_settings/home_dir.h"
-#include "host_settings/hostname_tokens.h"
-#include "host_settings/lookup_limits.h"
-#include "host_settings/setting_rules.h"
 
 namespace {
 
@@ -17,6 +17,28 @@ namespace {
 std::string user_file(const std::string& home) {
   if (!home.starts_with('/')) return "";
   return join_path({home, ".ssh", "config"});
+}
+
+// hostname with "%h" replaced by the alias in ASCII lower case (ssh lowers
+// the name it was given before it expands) and "%%" by "%", read from left
+// to right. Any other "%" sequence stays as written: ssh refuses it, so no
+// meaning of ours could be the right one.
+std::string expand_hostname_tokens(std::string_view hostname, std::string_view alias) {
+  std::string out;
+  out.reserve(hostname.size());
+  for (size_t i = 0; i < hostname.size(); ++i) {
+    const char next = i + 1 < hostname.size() ? hostname[i + 1] : '\0';
+    if (hostname[i] == '%' && next == 'h') {
+      for (const char ch : alias) out += ascii_lower(ch);
+      ++i;
+    } else if (hostname[i] == '%' && next == '%') {
+      out += '%';
+      ++i;
+    } else {
+      out += hostname[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -39,6 +61,21 @@ ConfigPaths config_paths() {
   return {user_file(home), "/etc/ssh/ssh_config", home};
 }
 
+bool setting_value_valid(Setting s, std::string_view value) {
+  switch (kSettingTable[s].rule) {
+    case ValueRule::any: return true;
+    case ValueRule::unsigned_number: {
+      // from_chars takes no sign, blank or base prefix for an unsigned type,
+      // and fails on overflow; the whole value must be read.
+      uint64_t n = 0;
+      const char* end = value.data() + value.size();
+      const auto [at, err] = std::from_chars(value.data(), end, n);
+      return err == std::errc() && at == end;
+    }
+  }
+  return false;
+}
+
 ResolvedHost alias_settings(FoundSettings found, std::string_view alias) {
   ResolvedHost host;
   for (size_t i = 0; i < kSettings; ++i) {
@@ -48,7 +85,6 @@ ResolvedHost alias_settings(FoundSettings found, std::string_view alias) {
       host.settings[i] = kSettingTable[i].fallback;
     } else if (setting_value_valid(s, value)) {
       host.settings[i] = std::move(value);
-      // Only a file's IdentityFile is forced on ssh, not the default.
       host.ifile_given |= s == kIdentityFile;
     }
   }

@@ -1,3 +1,3 @@
-#include "host_settings/lookup_limits.h"
+#include "host_settings/lookup.h"
 
 LoadLimits lookup_limits() { return {}; }

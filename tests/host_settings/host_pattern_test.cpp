@@ -1,5 +1,5 @@
-// Host patterns: "*", "?" as zero or one character, literals, and a matcher
-// that stays fast on hostile inputs.
+// Host patterns: "*", "?" as zero or one character, literals, a matcher
+// that stays fast on hostile inputs, and the pattern lists of Host lines.
 #include "host_settings/host_pattern.h"
 
 #include <random>
@@ -161,6 +161,30 @@ TEST(HostPattern, HostileInputs) {
   EXPECT_TRUE(pattern_matches(optional, std::string(100000, 'a')));
   EXPECT_FALSE(pattern_matches(optional, alias));
   EXPECT_FALSE(pattern_matches(optional + "b", std::string(100000, 'a')));
+}
+
+// The pattern list of a Host line: spaces, negation, and what takes in none.
+struct ListRow {
+  std::string patterns, alias;
+  bool applies;
+};
+
+TEST(HostLine, PatternLists) {
+  const ListRow rows[] = {
+      {"web db", "db", true},   {"  web   db ", "web", true},
+      {"* !db", "db", false},   {"* !db", "web", true},
+      {"!db", "web", false},                             // only negated patterns: applies to none
+      {"!db !web", "x", false}, {"!db *", "db", false},  // order does not matter
+      {"", "web", false},                                // no patterns at all
+      {"   ", "", false},       {"!", "", false},        // negated empty pattern matches the empty alias
+      {"* !", "", false},       {"* !", "a", true},
+      {"!!x *", "!x", false},   // a second "!" is literal
+      {"web\t", "web", false},  // the tab belongs to the pattern
+      {"web\t", "web\t", true}, {"a\tb", "a", false},
+  };
+  for (const ListRow& row : rows)
+    EXPECT_EQ(host_patterns_apply(row.patterns, prepare_alias(row.alias)), row.applies)
+        << "patterns \"" << row.patterns << "\" alias \"" << row.alias << "\"";
 }
 
 }  // namespace

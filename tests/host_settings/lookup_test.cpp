@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "host_settings/setting_rules.h"
 #include "support/scratch_dir.h"
 
 namespace {

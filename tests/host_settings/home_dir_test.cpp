@@ -1,6 +1,6 @@
 // The home directory read from /etc/passwd, and every case where the name
 // service switch must be asked instead.
-#include "host_settings/passwd_file.h"
+#include "host_settings/home_dir.h"
 
 #include <gtest/gtest.h>
 
