@@ -23,7 +23,7 @@
 # with $2 set, also those that begin with "-".
 _hostmount_aliases()
 {
-    local cur=$1 dashes=$2 prefix= tmp= out in check host quoted
+    local cur=$1 dashes=$2 prefix= tmp= out= in= status host quoted
     local -a hosts
     # The listing keeps the aliases that begin with the word's leading
     # characters that printf %q leaves as they are: an alias whose quoted
@@ -32,27 +32,25 @@ _hostmount_aliases()
     shopt -q nocasematch || prefix=${cur%%[!A-Za-z0-9%+./:=@_-]*}
     # The listing goes to a file, removed as soon as it is open: bash reads a
     # file in blocks but a pipe a byte at a time, and builds COMPREPLY from
-    # a file in a quarter of the time it takes to split a string. The file
-    # that mktemp made is written over with ">|", also under noclobber; a
-    # failure says nothing on the terminal.
-    if tmp=$(command mktemp 2>/dev/null) &&
-        { exec {out}>|"$tmp" {in}<"$tmp" {check}<"$tmp"; } 2>/dev/null; then
-        command rm -f -- "$tmp"
-        command hostmount-check -list -- "$prefix" >&"$out" 2>/dev/null
+    # a file in a quarter of the time it takes to split a string. rm runs
+    # beside the listing, and -plain has the listing tell whether any alias
+    # needs quoting: every program started costs the shell a fork.
+    if _hostmount_open_file 2>/dev/null; then
+        command rm -f -- "$tmp" | command hostmount-check -list -plain -- "$prefix" >&"$out" 2>/dev/null
+        status=${PIPESTATUS[1]}
         exec {out}>&-
         # When each alias begins with the word as typed and none needs
         # quoting or is kept out for its "-", they are offered as they are:
         # quoting them one by one takes seconds for a hundred thousand.
-        if [[ $cur == "$prefix" ]] && ! _hostmount_needs_quoting "$dashes" <&"$check"; then
+        if [[ $cur == "$prefix" ]] && ((status == 0)); then
             mapfile -t -u "$in" COMPREPLY
         else
             mapfile -t -u "$in" hosts
         fi
-        exec {in}<&- {check}<&-
+        exec {in}<&-
     else
         # No file can be made: the listing is read from a pipe, and split at
         # line feeds only.
-        [[ $tmp ]] && command rm -f -- "$tmp"
         local - IFS=$'\n'
         set -f
         hosts=($(command hostmount-check -list -- "$prefix" 2>/dev/null))
@@ -64,14 +62,44 @@ _hostmount_aliases()
     done
 }
 
-# Whether a line of standard input holds a byte that printf %q does not
-# leave as it is or, unless $1 is set, begins with "-". Byte by byte, so
-# that a byte that is no character in the locale counts as one to quote.
-_hostmount_needs_quoting()
+# Makes the temporary file $tmp, private to the user, and opens it for
+# writing on $out and for reading on $in. The shell makes it itself where
+# it can, as mktemp would: named by two draws of SRANDOM (bash 5.1 and
+# later), under noclobber, which opens only a file it creates, and with the
+# umask 077 for that moment. Otherwise mktemp makes it.
+_hostmount_open_file()
 {
-    local -a patterns=(-e '[^-A-Za-z0-9%+./:=@_]')
-    [[ $1 ]] || patterns+=(-e '^-')
-    LC_ALL=C command grep -a -q "${patterns[@]}"
+    local first=${SRANDOM-} second=${SRANDOM-} umask_was made
+    if [[ $first != "$second" ]] && _hostmount_umask; then
+        tmp=${TMPDIR:-/tmp}/hostmount.$first$second
+        local -
+        set -C
+        umask 077
+        exec {out}>"$tmp"
+        made=$?
+        umask "$umask_was"
+        ((made == 0)) || return 1
+    elif ! { tmp=$(command mktemp) && exec {out}>|"$tmp"; }; then
+        [[ $tmp ]] && command rm -f -- "$tmp"
+        return 1
+    fi
+    exec {in}<"$tmp" && return 0
+    exec {out}>&-
+    command rm -f -- "$tmp"
+    return 1
+}
+
+# Sets umask_was to the shell's umask, as the kernel reports it: the umask
+# builtin prints it only to standard output, which a fork would have to read.
+_hostmount_umask()
+{
+    local line
+    local -a lines
+    mapfile -t -n 8 lines </proc/self/status || return 1
+    for line in "${lines[@]}"; do
+        [[ $line == Umask:$'\t'* ]] && umask_was=${line#*$'\t'} && return 0
+    done
+    return 1
 }
 
 # The words of the command line and the index of the one completed, in

@@ -4,6 +4,11 @@ With nothing typed, the completion offers every alias, so TAB costs the
 listing plus bash's own work: reading the list and building COMPREPLY. Both
 run in one bash, in turn, as a user's shell runs them (the listing with its
 start from bash); the goal is that TAB takes at most twice the listing.
+
+The completion starts two programs, side by side in one pipeline:
+`hostmount-check -list -plain`, into a temporary file that the shell makes
+itself, and the rm that removes it once it is open. mapfile builds COMPREPLY
+from the file, and -plain's status says whether any alias needs quoting.
 """
 
 import os
@@ -54,5 +59,7 @@ def measure(table, work, home, check_tool, quick):
                             ratio <= TAB_LIMIT))
         rows.append(f"| {case.name} | {expected:,} | {listed / 1000:.2f} ms | {tab / 1000:.2f} ms | **{ratio:.2f}×** |")
     rows += ["", "Medians of rounds that run the listing from bash (into the null device) and the completion "
-             "function with nothing typed, in turn, in one bash with bash-completion not loaded."]
+             "function with nothing typed, in turn, in one bash with bash-completion not loaded. The completion "
+             "starts hostmount-check -list -plain into a temporary file the shell makes and, beside it, the rm "
+             "that removes the file; mapfile builds COMPREPLY from the file."]
     table.sections.append(("5. bash TAB with nothing typed against the listing", rows))

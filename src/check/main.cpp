@@ -3,12 +3,16 @@
 //
 //   hostmount-check               the aliases, one per line
 //   hostmount-check -list PREFIX  those of them that begin with PREFIX
+//   hostmount-check -list -plain PREFIX
+//                                 the same, with status 4 when one of them
+//                                 needs quoting as a shell word
 //   hostmount-check ALIAS         the settings found for ALIAS, where each
 //                                 comes from, and what the tool does with them
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +32,7 @@ namespace {
 constexpr int kOk = 0;  // listed; or the alias resolves
 constexpr int kBadCommandLine = 2;
 // kStopStatus (3): the tool stops with it (for every alias, if listing).
+constexpr int kNeedsQuoting = 4;  // -plain: an alias listed needs quoting
 
 void usage(int fd, std::string_view program) {
   write_line(fd, {"usage:", program, "[ALIAS | -list [PREFIX]]"});
@@ -36,9 +41,27 @@ void usage(int fd, std::string_view program) {
   write_line(fd, {"With -list, lists those of the aliases that begin with PREFIX."});
 }
 
+// The bytes that bash's printf %q leaves as they are: ASCII letters,
+// digits and "-%+./:=@_".
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (const unsigned char c : std::string_view("-%+./:=@_0123456789")) plain[c] = true;
+  for (unsigned char c = 'a'; c <= 'z'; ++c) plain[c] = plain[c - 'a' + 'A'] = true;
+  return plain;
+}();
+
+// Whether printf %q leaves the alias as it is and it reads as no option.
+// Byte by byte, so that a byte that is no character counts as one to quote.
+bool plain_word(std::string_view alias) {
+  if (alias.starts_with('-')) return false;
+  return std::ranges::all_of(alias, [](unsigned char c) { return kPlainBytes[c]; });
+}
+
 // The bash completion asks for the aliases that begin with the word typed,
-// so that it quotes only those.
-int list_aliases(std::string_view program, std::string_view prefix) {
+// so that it quotes only those; with -plain, the status tells it whether
+// any needs quoting at all, so that it starts no second program to read the
+// list for that.
+int list_aliases(std::string_view program, std::string_view prefix, bool plain) {
   const ConfigPaths paths = config_paths();
   LoadFailure where;
   Result<AliasListing> listing = resolving_aliases(paths, &where);
@@ -64,6 +87,7 @@ int list_aliases(std::string_view program, std::string_view prefix) {
   } else {
     write_lines(STDOUT_FILENO, listing.value.aliases);
   }
+  if (plain && !std::ranges::all_of(listing.value.aliases, plain_word)) return kNeedsQuoting;
   return kOk;
 }
 
@@ -82,7 +106,9 @@ int main(int argc, char** argv) {
   // The option parser of hostmount: -h and -help, "--" before an alias
   // that begins with "-", and its messages.
   bool list = false;
-  const BoolOption options[] = {{"list", &list, "list the aliases that begin with PREFIX"}};
+  bool plain = false;
+  const BoolOption options[] = {{"list", &list, "list the aliases that begin with PREFIX"},
+                                {"plain", &plain, "with -list, status 4 when an alias needs quoting"}};
   const ParsedCommandLine parsed = parse_flags(options, arguments);
   switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::help: usage(STDOUT_FILENO, program); return kOk;
@@ -98,6 +124,6 @@ int main(int argc, char** argv) {
     usage(STDERR_FILENO, program);
     return kBadCommandLine;
   }
-  if (list) return list_aliases(program, parsed.args.empty() ? "" : parsed.args.front());
-  return parsed.args.empty() ? list_aliases(program, "") : explain_alias(parsed.args.front());
+  if (list) return list_aliases(program, parsed.args.empty() ? "" : parsed.args.front(), plain);
+  return parsed.args.empty() ? list_aliases(program, "", plain) : explain_alias(parsed.args.front());
 }

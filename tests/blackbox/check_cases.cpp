@@ -94,6 +94,36 @@ TEST(Check, ListsTheAliasesThatBeginWithAPrefix) {
   }
 }
 
+// -plain lists the same and ends with status 4 when an alias listed is no
+// word that printf %q leaves as it is, or begins with "-": byte by byte, so
+// that a byte that is no character counts too. Only the aliases listed count.
+TEST(Check, PlainTellsWhetherAnAliasListedNeedsQuoting) {
+  struct Row {
+    std::string hosts;
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  };
+  const Row rows[] = {
+      {"web a-b A.Z:0=9@x_y%z+q/r", {"-list", "-plain"}, "web\na-b\nA.Z:0=9@x_y%z+q/r\n", 0},
+      {"web k;x", {"-list", "-plain"}, "web\nk;x\n", 4},
+      {"web k;x", {"-list", "-plain", "w"}, "web\n", 0},
+      {"web -dash", {"-plain"}, "web\n-dash\n", 4},
+      {"web ~root", {"-list", "-plain", "--", ""}, "web\n~root\n", 4},
+      {"web b\\s", {"-plain"}, "web\nb\\s\n", 4},
+      {"web c\351f", {"-plain"}, "web\nc\351f\n", 4},
+      {"web caf\303\251", {"-plain"}, "web\ncaf\303\251\n", 4},
+      {std::string("web a\0b", 7), {"-plain"}, std::string("web\na\0b\n", 8), 4},
+  };
+  for (const Row& row : rows) {
+    Case c = check("-plain " + row.hosts, row.args);
+    c.home_files[".ssh/config"] = "Host " + row.hosts + "\n  HostName h\n  User u\n";
+    c.expect_stdout = row.out;
+    c.expect_status = row.status;
+    blackbox::expect_case(c);
+  }
+}
+
 // hostmount itself, with an sshfs that only exits 0: status 0 after its
 // report for each alias listed, 3 for every other name on a Host line.
 void expect_tool_status(const std::string& alias, int status) {

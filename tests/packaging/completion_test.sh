@@ -204,6 +204,30 @@ if [[ $mode == bash || $mode == bash-completion ]]; then
   # noclobber (set -C) neither stops the temporary file nor says anything.
   expect "$all" "$(TMPDIR=$tmp/tmpdir bash_set=-C complete_bash "$preload" '' 2>&1)" "aliases under noclobber"
   expect "" "$(ls -A "$tmp/tmpdir")" "no temporary file left under noclobber"
+  # The shell makes the file itself where bash has SRANDOM, and mktemp does
+  # otherwise: either way it is the user's alone while it exists, and the
+  # umask and noclobber are as they were. The rm that removes it records its
+  # mode.
+  mkdir "$tmp/rmbin"
+  printf '#!/bin/sh\nstat -c %%a -- "$3" >>"$0.modes"\nexec /bin/rm "$@"\n' >"$tmp/rmbin/rm"
+  chmod 755 "$tmp/rmbin/rm"
+  for srandom in kept unset; do
+    rm -f "$tmp/rmbin/rm.modes"
+    got=$(cd "$tmp" && HOME=$tmp/decoy PATH=$tmp/rmbin:$path TMPDIR=$tmp/tmpdir bash --norc --noprofile -c '
+        [[ $1 ]] && source "$1"
+        source "$2"
+        [[ $3 == unset ]] && unset SRANDOM
+        umask 0002
+        COMP_WORDS=(hostmount "")
+        COMP_CWORD=1
+        _hostmount
+        [[ -o noclobber ]] && noclobber=on || noclobber=off
+        echo "${#COMPREPLY[@]} $(umask) $noclobber"
+      ' bash "$preload" "$tmp/hostmount.bash" "$srandom" 2>&1)
+    expect "7 0002 off" "$got" "aliases, umask and noclobber after TAB, SRANDOM $srandom"
+    expect "600" "$(cat "$tmp/rmbin/rm.modes" 2>&1)" "the temporary file's mode, SRANDOM $srandom"
+    expect "" "$(ls -A "$tmp/tmpdir")" "no temporary file left, SRANDOM $srandom"
+  done
 fi
 # Hostile aliases: each one word that reaches hostmount unchanged, with
 # nothing in it expanded, run or globbed. As printf formats, with the prefix
