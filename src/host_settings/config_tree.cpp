@@ -108,8 +108,8 @@ void TreeBuilder::add_section(Frame& frame, const Section& section) {
 }
 
 // Room for what a file of `bytes` may add, in one step: grown a push at a
-// time, the vectors of a large file are copied again and again, each copy
-// into pages not touched before. Where a file holds fewer lines than
+// time, the vectors and the text index of a large file are copied again
+// and again, each copy into pages not touched before. Where a file holds fewer lines than
 // estimated, the room left over is never touched, so takes no page.
 // Small files, such as the many a directory of them gives, grow the
 // vectors as before: reserved early and file by file, they peaked higher.
@@ -126,6 +126,7 @@ void TreeBuilder::reserve_for(uint64_t bytes) {
   };
   room(tree.names, line_count);
   room(tree.first_section, line_count);
+  names_.reserve(tree.names.size() + line_count, tree.names);
   room(tree.sections, line_count / 2);
   room(tree.entries, line_count);
 }
