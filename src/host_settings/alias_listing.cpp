@@ -1,6 +1,7 @@
 #include "host_settings/alias_listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <span>
@@ -219,7 +220,7 @@ AliasOrigins Resolver::origins(uint32_t c) {
 
 }  // namespace
 
-std::vector<std::string_view> kept_literal_aliases(ConfigTree& tree, AliasKeep keep) {
+std::string kept_literal_aliases(ConfigTree& tree, AliasKeep keep) {
   std::vector<bool> kept(tree.names.size());
   {
     Resolver resolver(tree);
@@ -227,10 +228,15 @@ std::vector<std::string_view> kept_literal_aliases(ConfigTree& tree, AliasKeep k
     for (uint32_t id = 0; id < tree.names.size(); ++id)
       kept[id] = keep(tree, tree.names[id], resolver.origins(tree.name_class(id)));
   }
-  std::vector<std::string_view> names = std::move(tree.names);
-  size_t n = 0;
-  for (size_t id = 0; id < names.size(); ++id)
-    if (kept[id]) names[n++] = names[id];
-  names.resize(n);
-  return names;
+  // Each name kept moves down over those left out, with its line feed.
+  std::string text = std::move(tree.names.text);
+  size_t n = 0, begin = 0;
+  for (uint32_t id = 0; id < kept.size(); begin = tree.names.ends[id++]) {
+    if (!kept[id]) continue;
+    const size_t size = tree.names.ends[id] - begin;
+    if (n != begin) std::memmove(text.data() + n, text.data() + begin, size);
+    n += size;
+  }
+  text.resize(n);
+  return text;
 }

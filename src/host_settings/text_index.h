@@ -9,20 +9,19 @@
 #include <vector>
 
 // Open addressing over ids, each keyed by a text that the caller keeps in
-// `keys`. In place of std::unordered_map<std::string_view, uint32_t>, it
-// makes listing 10,000 and 50,000 sections 11 % and 28 % faster (8.21
-// against 7.28 ms, 45.0 against 32.3 ms, side by side) and its peak 0.4 and
-// 2.6 MiB smaller: its slots hold an id, not a node. A byte of the hash
-// beside each slot spares a probe the id and the key of every other name it
-// passes, each a cache miss, and lets three slots in four be taken: with
-// room reserved ahead for a large file, listing 10,000 and 50,000 sections
-// takes 16 % less CPU time (4.9 against 5.9 ms, 23.3 against 27.6) and 10 %
-// fewer page faults.
+// `keys` (keys[id] is the text of id). In place of std::unordered_map<
+// std::string_view, uint32_t>, it made listing 10,000 and 50,000 sections
+// 11 % and 28 % faster (8.21 against 7.28 ms, 45.0 against 32.3 ms, side by
+// side) and its peak 0.4 and 2.6 MiB smaller: its slots hold an id, not a
+// node. A byte of the hash beside each slot spares a probe the id and the
+// key of every other name it passes, each a cache miss, and lets three
+// slots in four be taken.
 class TextIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
   // The id whose key is `key`, or kNone.
-  uint32_t find(std::string_view key, const std::vector<std::string_view>& keys) const {
+  template <typename Keys>
+  uint32_t find(std::string_view key, const Keys& keys) const {
     if (tags_.empty()) return kNone;
     const uint64_t h = hash(key);
     for (size_t i = slot(h);; i = (i + 1) & mask()) {
@@ -33,9 +32,11 @@ class TextIndex {
   // Adds id unless an id with its key is there already; gives that one, or
   // id. The ids are added in order, from 0, each the next one: a caller
   // drops the key of an id not added.
-  uint32_t insert(uint32_t id, const std::vector<std::string_view>& keys) {
+  template <typename Keys>
+  uint32_t insert(uint32_t id, const Keys& keys) {
     if (!fits(count_ + 1)) grow(keys, count_ + 1);
-    const uint64_t h = hash(keys[id]);
+    const std::string_view key = keys[id];
+    const uint64_t h = hash(key);
     for (size_t i = slot(h);; i = (i + 1) & mask()) {
       if (tags_[i] == 0) {
         tags_[i] = tag(h);
@@ -43,11 +44,13 @@ class TextIndex {
         ++count_;
         return id;
       }
-      if (tags_[i] == tag(h) && keys[ids_[i]] == keys[id]) return ids_[i];
+      if (tags_[i] == tag(h) && keys[ids_[i]] == key) return ids_[i];
     }
   }
-  // Room for `count` ids without growing again.
-  void reserve(size_t count, const std::vector<std::string_view>& keys) {
+  // Room for `count` ids without growing again. All its tags are written:
+  // a byte for each of up to 8 names in 3 slots.
+  template <typename Keys>
+  void reserve(size_t count, const Keys& keys) {
     if (!fits(count)) grow(keys, count);
   }
 
@@ -85,7 +88,8 @@ class TextIndex {
   // The ids are those below count_: taken in order, their keys are read
   // one after another rather than in the order of the old slots, which
   // would miss the cache for nearly every one.
-  void grow(const std::vector<std::string_view>& keys, size_t count) {
+  template <typename Keys>
+  void grow(const Keys& keys, size_t count) {
     size_t size = std::max<size_t>(16, tags_.size() * 2);
     while (count * 4 > size * 3) size *= 2;
     tags_.assign(size, 0);
