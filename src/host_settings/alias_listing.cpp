@@ -28,12 +28,10 @@ class SectionsByText {
  public:
   void add(std::string_view text, uint32_t section) {
     const auto id = static_cast<uint32_t>(texts_.size());
-    texts_.push_back(text);
-    const uint32_t found = index_.insert(id, texts_);
-    if (found != id) {
-      texts_.pop_back();
-    } else if (std::find(sizes_.begin(), sizes_.end(), text.size()) == sizes_.end()) {
-      sizes_.push_back(text.size());
+    const uint32_t found = index_.insert(id, text, texts_);
+    if (found == id) {
+      texts_.push_back(text);
+      if (std::find(sizes_.begin(), sizes_.end(), text.size()) == sizes_.end()) sizes_.push_back(text.size());
     }
     sections_.emplace_back(found, section);
   }

@@ -83,13 +83,10 @@ std::string_view TreeBuilder::keep(std::string_view text) const {
 // The class of a name of a Host line, adding the name if it is new.
 uint32_t TreeBuilder::name_class(std::string_view name, bool ascii) {
   const auto id = static_cast<uint32_t>(tree.names.size());
+  if (const uint32_t found = names_.insert(id, name, tree.names); found != id) return tree.name_class(found);
   tree.names.add(name);
   populate_ahead(tree.names.text, name.size() + 1);
   populate_ahead(tree.names.ends, 1);
-  if (const uint32_t found = names_.insert(id, tree.names); found != id) {
-    tree.names.drop_last();
-    return tree.name_class(found);
-  }
   tree.first_section.push_back(ConfigTree::kNone);
   populate_ahead(tree.first_section, 1);
   if (ascii || is_ascii(name)) return id;

@@ -54,10 +54,6 @@ struct NameList {
     text += '\n';
     ends.push_back(static_cast<uint32_t>(text.size()));
   }
-  void drop_last() {
-    ends.pop_back();
-    text.resize(ends.empty() ? 0 : ends.back());
-  }
 };
 
 struct ConfigTree {

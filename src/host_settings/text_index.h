@@ -29,13 +29,14 @@ class TextIndex {
       if (tags_[i] == tag(h) && keys[ids_[i]] == key) return ids_[i];
     }
   }
-  // Adds id unless an id with its key is there already; gives that one, or
-  // id. The ids are added in order, from 0, each the next one: a caller
-  // drops the key of an id not added.
+  // Adds id with its key unless an id with that key is there already;
+  // gives that one, or id. The ids are added in order, from 0, each the
+  // next one, and keys[id] is `key` once id is added. The key is read where
+  // the caller has it, not from a copy just written into `keys`, which the
+  // processor would have to write out first.
   template <typename Keys>
-  uint32_t insert(uint32_t id, const Keys& keys) {
+  uint32_t insert(uint32_t id, std::string_view key, const Keys& keys) {
     if (!fits(count_ + 1)) grow(keys, count_ + 1);
-    const std::string_view key = keys[id];
     const uint64_t h = hash(key);
     for (size_t i = slot(h);; i = (i + 1) & mask()) {
       if (tags_[i] == 0) {
