@@ -148,8 +148,8 @@ std::span<const uint32_t> Resolver::candidates(uint32_t c) {
   if (!by_head_.empty() || !by_tail_.empty()) {
     const auto it = tree_.decoded.empty() ? tree_.decoded.end() : tree_.decoded.find(c);
     const std::string_view text = it == tree_.decoded.end() ? tree_.names[c] : it->second;
-    by_head_.find(text, false, own_);
-    by_tail_.find(text, true, own_);
+    if (!by_head_.empty()) by_head_.find(text, false, own_);
+    if (!by_tail_.empty()) by_tail_.find(text, true, own_);
   }
   if (own_.empty() && more.first == more.second) return {&first, first == ConfigTree::kNone ? 0u : 1u};
   if (first != ConfigTree::kNone) own_.push_back(first);
