@@ -24,7 +24,8 @@ void populate_ahead(V& v, size_t added) {
   char* const at = reinterpret_cast<char*>(v.data() + v.size());
   char* const from = at - (reinterpret_cast<uintptr_t>(at) & 4095);  // the page's start
   const size_t room = std::min(kStep, v.capacity() - v.size()) * sizeof(v[0]);
-  // Where the kernel cannot, the pages are filled as they are written.
+  // Where the kernel cannot (or pages are larger than 4 KiB), they are
+  // filled as they are written.
   (void)::madvise(from, static_cast<size_t>(at - from) + room, MADV_POPULATE_WRITE);
 }
 
