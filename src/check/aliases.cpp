@@ -54,7 +54,7 @@ Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* wh
 std::vector<std::string_view> alias_lines(std::string_view aliases, std::string_view prefix) {
   std::vector<std::string_view> lines;
   for (size_t begin = 0, end = 0; begin < aliases.size(); begin = end + 1) {
-    end = aliases.find('\n', begin);
+    end = std::min(aliases.find('\n', begin), aliases.size());
     const std::string_view alias = aliases.substr(begin, end - begin);
     if (alias.starts_with(prefix)) lines.push_back(alias);
   }
