@@ -1,7 +1,5 @@
 #include "host_settings/config_tree.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 
 #include "common/utf8.h"
@@ -12,22 +10,6 @@
 namespace {
 
 using Section = ConfigTree::Section;
-
-// Has the kernel fill the pages of a vector's next 64 KiB of room in one
-// call as the vector grows into them, rather than a fault for each page as
-// it is first written: at 50,000 sections, 665 faults fewer of 1,250, and
-// the listing 4 % faster.
-template <typename V>
-void populate_ahead(V& v, size_t added) {
-  constexpr size_t kStep = 65536 / sizeof(v[0]);
-  if (v.size() / kStep == (v.size() - added) / kStep) return;
-  char* const at = reinterpret_cast<char*>(v.data() + v.size());
-  char* const from = at - (reinterpret_cast<uintptr_t>(at) & 4095);  // the page's start
-  const size_t room = std::min(kStep, v.capacity() - v.size()) * sizeof(v[0]);
-  // Where the kernel cannot (or pages are larger than 4 KiB), they are
-  // filled as they are written.
-  (void)::madvise(from, static_cast<size_t>(at - from) + room, MADV_POPULATE_WRITE);
-}
 
 // What the reading keeps for the file open at one level of Include.
 struct TreeLevel {
@@ -86,10 +68,7 @@ uint32_t TreeBuilder::name_class(std::string_view name, bool ascii) {
   const auto id = static_cast<uint32_t>(tree.names.size());
   if (const uint32_t found = names_.insert(id, name, tree.names); found != id) return tree.name_class(found);
   tree.names.add(name);
-  populate_ahead(tree.names.text, name.size() + 1);
-  populate_ahead(tree.names.ends, 1);
   tree.first_section.push_back(ConfigTree::kNone);
-  populate_ahead(tree.first_section, 1);
   if (ascii || is_ascii(name)) return id;
   // Kept apart from the names' text, which moves as it grows.
   std::string d = sanitize_utf8(name);
@@ -104,7 +83,6 @@ uint32_t TreeBuilder::name_class(std::string_view name, bool ascii) {
 void TreeBuilder::add_section(Frame& frame, const Section& section) {
   frame.data.section = static_cast<uint32_t>(tree.sections.size());
   tree.sections.push_back(section);
-  populate_ahead(tree.sections, 1);
   for (const uint32_t c : frame.data.classes) {
     uint32_t& first = tree.first_section[c];
     if (first == ConfigTree::kNone) {
@@ -195,7 +173,6 @@ void TreeBuilder::setting(Frame& frame, Setting s, std::string_view value) {
     tree.kept.emplace(static_cast<uint32_t>(tree.entries.size()), sanitize_utf8(text));
   }
   tree.entries.push_back({static_cast<uint8_t>(s), text.empty()});
-  populate_ahead(tree.entries, 1);
 }
 
 ConfigTree TreeBuilder::finished() {
