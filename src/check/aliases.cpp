@@ -47,8 +47,15 @@ Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* wh
   // One reading of the files, whatever the number of aliases.
   Result<ConfigTree> tree = read_config_tree(paths, limits, where, kListed);
   if (tree.err) return *tree.err;
-  AliasListing listing{std::move(tree.value), {}, false};
-  listing.no_files = listing.tree.files.empty();
-  listing.aliases = kept_literal_aliases(listing.tree, alias_resolves);
-  return listing;
+  return AliasListing{kept_literal_aliases(tree.value, alias_resolves), tree.value.files.empty()};
+}
+
+std::vector<std::string_view> alias_lines(std::string_view aliases, std::string_view prefix) {
+  std::vector<std::string_view> lines;
+  for (size_t begin = 0, end = 0; begin < aliases.size(); begin = end + 1) {
+    end = std::min(aliases.find('\n', begin), aliases.size());
+    const std::string_view alias = aliases.substr(begin, end - begin);
+    if (alias.starts_with(prefix)) lines.push_back(alias);
+  }
+  return lines;
 }

@@ -11,12 +11,12 @@
 #include "host_settings/config_pass.h"
 
 // The aliases for which the tool prints its report, from one reading of
-// the files: views into the tree, in the order of their Host lines. The
-// tree keeps HostName and User, and of their values only whether they are
-// empty, but for those that value_may_refuse takes (run_plan.h).
+// the files, in the order of their Host lines, each followed by a line
+// feed: as they are printed. The tree keeps HostName and User, and of their
+// values only whether they are empty, but for those that value_may_refuse
+// takes (run_plan.h).
 struct AliasListing {
-  ConfigTree tree;
-  std::vector<std::string_view> aliases;
+  std::string aliases;
   bool no_files = false;  // neither the user nor the system file exists
 };
 
@@ -24,6 +24,9 @@ struct AliasListing {
 // happened.
 Result<AliasListing> resolving_aliases(const ConfigPaths& paths, LoadFailure* where = nullptr,
                                        const LoadLimits& limits = {});
+
+// The aliases of a listing that begin with `prefix`, as views into it.
+std::vector<std::string_view> alias_lines(std::string_view aliases, std::string_view prefix = "");
 
 // Whether the tool goes on to its report for the alias of these origins in
 // a listing's tree: as plan_run of its settled values.

@@ -77,15 +77,18 @@ int list_aliases(std::string_view program, std::string_view prefix, bool plain) 
                                "nor", paths.system_file, "exists"});
     return kStopStatus;
   }
-  std::erase_if(listing.value.aliases, [&](std::string_view alias) { return !alias.starts_with(prefix); });
   // The completions read the aliases byte for byte; a person at a
   // terminal sees them escaped where they would not print as themselves.
+  const std::string_view all = listing.value.aliases;
   if (::isatty(STDOUT_FILENO) == 1) {
     std::vector<std::string> escaped;
-    for (const std::string_view alias : listing.value.aliases) escaped.push_back(shown(alias));
+    for (const std::string_view alias : alias_lines(all, prefix)) escaped.push_back(shown(alias));
     write_lines(STDOUT_FILENO, {escaped.begin(), escaped.end()});
+  } else if (prefix.empty()) {
+    // Every alias: the text as it is, its last line feed the one appended.
+    if (!all.empty()) write_pieces(STDOUT_FILENO, {all.substr(0, all.size() - 1)});
   } else {
-    write_lines(STDOUT_FILENO, listing.value.aliases);
+    write_lines(STDOUT_FILENO, alias_lines(all, prefix));
   }
   if (plain && !std::ranges::all_of(listing.value.aliases, plain_word)) return kNeedsQuoting;
   return kOk;

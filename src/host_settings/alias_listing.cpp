@@ -1,6 +1,7 @@
 #include "host_settings/alias_listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <span>
@@ -27,12 +28,10 @@ class SectionsByText {
  public:
   void add(std::string_view text, uint32_t section) {
     const auto id = static_cast<uint32_t>(texts_.size());
-    texts_.push_back(text);
-    const uint32_t found = index_.insert(id, texts_);
-    if (found != id) {
-      texts_.pop_back();
-    } else if (std::find(sizes_.begin(), sizes_.end(), text.size()) == sizes_.end()) {
-      sizes_.push_back(text.size());
+    const uint32_t found = index_.insert(id, text, texts_);
+    if (found == id) {
+      texts_.push_back(text);
+      if (std::find(sizes_.begin(), sizes_.end(), text.size()) == sizes_.end()) sizes_.push_back(text.size());
     }
     sections_.emplace_back(found, section);
   }
@@ -149,8 +148,8 @@ std::span<const uint32_t> Resolver::candidates(uint32_t c) {
   if (!by_head_.empty() || !by_tail_.empty()) {
     const auto it = tree_.decoded.empty() ? tree_.decoded.end() : tree_.decoded.find(c);
     const std::string_view text = it == tree_.decoded.end() ? tree_.names[c] : it->second;
-    by_head_.find(text, false, own_);
-    by_tail_.find(text, true, own_);
+    if (!by_head_.empty()) by_head_.find(text, false, own_);
+    if (!by_tail_.empty()) by_tail_.find(text, true, own_);
   }
   if (own_.empty() && more.first == more.second) return {&first, first == ConfigTree::kNone ? 0u : 1u};
   if (first != ConfigTree::kNone) own_.push_back(first);
@@ -219,7 +218,7 @@ AliasOrigins Resolver::origins(uint32_t c) {
 
 }  // namespace
 
-std::vector<std::string_view> kept_literal_aliases(ConfigTree& tree, AliasKeep keep) {
+std::string kept_literal_aliases(ConfigTree& tree, AliasKeep keep) {
   std::vector<bool> kept(tree.names.size());
   {
     Resolver resolver(tree);
@@ -227,10 +226,15 @@ std::vector<std::string_view> kept_literal_aliases(ConfigTree& tree, AliasKeep k
     for (uint32_t id = 0; id < tree.names.size(); ++id)
       kept[id] = keep(tree, tree.names[id], resolver.origins(tree.name_class(id)));
   }
-  std::vector<std::string_view> names = std::move(tree.names);
-  size_t n = 0;
-  for (size_t id = 0; id < names.size(); ++id)
-    if (kept[id]) names[n++] = names[id];
-  names.resize(n);
-  return names;
+  // Each name kept moves down over those left out, with its line feed.
+  std::string text = std::move(tree.names.text);
+  size_t n = 0, begin = 0;
+  for (uint32_t id = 0; id < kept.size(); begin = tree.names.ends[id++]) {
+    if (!kept[id]) continue;
+    const size_t size = tree.names.ends[id] - begin;
+    if (n != begin) std::memmove(text.data() + n, text.data() + begin, size);
+    n += size;
+  }
+  text.resize(n);
+  return text;
 }

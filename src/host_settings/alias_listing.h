@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct AliasOrigins {
 };
 
 // The names of the tree that `keep` takes, given each with its origins, in
-// order: views into the tree's text, taken out of the tree (whose names are
-// then gone) so that the listing does not copy them.
+// order, each followed by a line feed: the text of the tree's names, taken
+// out of it (whose names are then gone) and cut down to those, so that the
+// listing neither copies them nor holds a view of each.
 using AliasKeep = bool (*)(const ConfigTree& tree, std::string_view alias, const AliasOrigins& origins);
-std::vector<std::string_view> kept_literal_aliases(ConfigTree& tree, AliasKeep keep);
+std::string kept_literal_aliases(ConfigTree& tree, AliasKeep keep);

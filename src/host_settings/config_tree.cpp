@@ -11,12 +11,6 @@ namespace {
 
 using Section = ConfigTree::Section;
 
-// A Host line being read, and where it is kept once a name of it is new.
-struct HostLine {
-  std::string_view text, kept;
-  bool ascii = true;
-};
-
 // What the reading keeps for the file open at one level of Include.
 struct TreeLevel {
   uint32_t file = 0;
@@ -49,7 +43,7 @@ struct TreeBuilder {
 
  private:
   std::string_view keep(std::string_view text) const;
-  uint32_t name_class(std::string_view name, HostLine& line);
+  uint32_t name_class(std::string_view name, bool ascii);
   void add_section(Frame& frame, const Section& section);
   void reserve_for(uint64_t bytes);
 
@@ -69,25 +63,17 @@ std::string_view TreeBuilder::keep(std::string_view text) const {
   return {copy, text.size()};
 }
 
-// The class of a name of a Host line, adding the name if it is new, as a
-// view into the line kept.
-uint32_t TreeBuilder::name_class(std::string_view name, HostLine& line) {
+// The class of a name of a Host line, adding the name if it is new.
+uint32_t TreeBuilder::name_class(std::string_view name, bool ascii) {
   const auto id = static_cast<uint32_t>(tree.names.size());
-  tree.names.push_back(name);
-  if (const uint32_t found = names_.insert(id, tree.names); found != id) {
-    tree.names.pop_back();
-    return tree.name_class(found);
-  }
-  // The reader's buffer moves on.
-  if (line.kept.empty()) line.kept = keep(line.text);
-  tree.names.back() = line.kept.substr(static_cast<size_t>(name.data() - line.text.data()), name.size());
+  if (const uint32_t found = names_.insert(id, name, tree.names); found != id) return tree.name_class(found);
+  tree.names.add(name);
   tree.first_section.push_back(ConfigTree::kNone);
-  if (line.ascii || is_ascii(name)) return id;
-  std::string_view decoded = tree.names.back();
-  if (std::string d = sanitize_utf8(name); d != name) {
-    decoded = keep(d);
-    tree.decoded.emplace(id, decoded);
-  }
+  if (ascii || is_ascii(name)) return id;
+  // Kept apart from the names' text, which moves as it grows.
+  std::string d = sanitize_utf8(name);
+  const std::string_view decoded = keep(d);
+  if (d != name) tree.decoded.emplace(id, decoded);
   const uint32_t c = decoded_classes_.emplace(decoded, id).first->second;
   if (c != id) tree.classes.emplace(id, c);
   return c;
@@ -124,8 +110,12 @@ void TreeBuilder::reserve_for(uint64_t bytes) {
     const size_t wanted = v.size() + more;
     if (wanted > v.capacity()) v.reserve(std::max(wanted, 2 * v.capacity()));
   };
-  room(tree.names, line_count);
+  room(tree.names.ends, line_count);
+  room(tree.names.text, line_count * 16);  // a name of 15 bytes a line
   room(tree.first_section, line_count);
+  // Its tags are written, a 24th of the file's size at most: rehashed as it
+  // grows, the index costs more.
+  names_.reserve(tree.names.size() + line_count, tree.names);
   room(tree.sections, line_count / 2);
   room(tree.entries, line_count);
 }
@@ -149,8 +139,9 @@ void TreeBuilder::host(Frame& frame, const LineOfInterest& line) {
   // less than looking at each piece.
   const bool plain = patterns.find('*') == std::string_view::npos && patterns.find('?') == std::string_view::npos &&
                      patterns.find('!') == std::string_view::npos;
-  // A line the matcher reads is kept whole, as is one with a new name.
-  HostLine host{patterns, plain ? std::string_view() : keep(patterns), is_ascii(patterns)};
+  // A line the matcher reads is kept whole.
+  const std::string_view kept = plain ? std::string_view() : keep(patterns);
+  const bool ascii = is_ascii(patterns);
   frame.data.classes.clear();
   for_each_piece(patterns, [&](std::string_view piece) {
     if (!plain && piece.front() == '!') {
@@ -158,12 +149,12 @@ void TreeBuilder::host(Frame& frame, const LineOfInterest& line) {
     } else if (!plain && is_wildcard(piece)) {
       section.flags |= Section::wildcard;
     } else {
-      frame.data.classes.push_back(name_class(piece, host));
+      frame.data.classes.push_back(name_class(piece, ascii));
     }
   });
   if (section.flags != 0) {
     section.patterns = static_cast<uint32_t>(tree.patterns.size());
-    tree.patterns.push_back(host.kept);
+    tree.patterns.push_back(kept);
   }
   add_section(frame, section);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/out_of_memory.h"
 #include "host_settings/config_pass.h"
 
 // Calls f with each piece of a Host line's value, split at spaces.
@@ -32,6 +33,28 @@ void for_each_piece(std::string_view patterns, F f) {
 inline bool is_wildcard(std::string_view piece) {
   return std::any_of(piece.begin(), piece.end(), [](char c) { return c == '*' || c == '?'; });
 }
+
+// Names, each once, in order, in one text where each is followed by a line
+// feed (no name holds one): a name ends where the next begins, so that it
+// takes 4 bytes beside its text, and a listing is that text.
+struct NameList {
+  std::string text;
+  std::vector<uint32_t> ends;  // of each name, its line feed included
+
+  size_t size() const { return ends.size(); }
+  std::string_view operator[](size_t id) const {
+    const uint32_t begin = id == 0 ? 0 : ends[id - 1];
+    return {text.data() + begin, ends[id] - begin - 1};
+  }
+  void add(std::string_view name) {
+    // The read budget keeps the text far below 4 GiB; past that there is no
+    // room to index it.
+    if (text.size() + name.size() >= UINT32_MAX) out_of_memory();
+    text.append(name);
+    text += '\n';
+    ends.push_back(static_cast<uint32_t>(text.size()));
+  }
+};
 
 struct ConfigTree {
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -66,7 +89,7 @@ struct ConfigTree {
   // "*", "?" or a leading "!". Names that host patterns compare alike (an
   // invalid byte reads as U+FFFD) are of one class, whose id is that of the
   // first of them.
-  std::vector<std::string_view> names;
+  NameList names;
   std::unordered_map<uint32_t, uint32_t> classes;          // the names of a class but the first
   std::unordered_map<uint32_t, std::string_view> decoded;  // a class's text as patterns compare it, where not its name
   // The sections whose Host lines name a class: the first by class id (kNone
@@ -78,7 +101,8 @@ struct ConfigTree {
   std::vector<Section> sections;
   std::vector<Entry> entries;
   std::unordered_map<uint32_t, std::string> kept;  // by entry: the values TreeWanted::kept takes, decoded
-  // The texts of the names and patterns, which are views into it.
+  // The texts of the patterns and of the names decoded, which are views
+  // into it.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> text;
 
   uint32_t name_class(uint32_t name) const {

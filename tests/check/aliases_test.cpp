@@ -111,30 +111,31 @@ TEST(Listing, AgreesWithOnePassPerAlias) {
       ASSERT_FALSE(one.err);
       if (plan_run(name, one.value).step == RunStep::go_on) expected_listing.push_back(name);
     }
-    EXPECT_EQ(std::vector<std::string>(listed.value.aliases.begin(), listed.value.aliases.end()), expected_listing);
+    const std::vector<std::string_view> lines = alias_lines(listed.value.aliases);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), expected_listing);
   }
   EXPECT_GT(loaded, 1000);  // the comparison is not only of failures
 }
 
 // A file large enough that the tree reserves room ahead from its size,
-// with more names than the text index's first tables hold: each name once,
-// where it first stands, through every growth of the index, though most
+// with more names than it reserves for: each name once, where it first
+// stands, through the growth of the text index beyond its room, though most
 // Host lines name one seen before.
 TEST(Listing, ManyNamesEachOnceInOrder) {
   test_support::ScratchDir t("listing");
-  std::string config;
+  std::string config = "Host *\n  HostName h\n  User u\n";
   std::vector<std::string> expected;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     expected.push_back("n" + std::to_string(i));
-    config += "Host n" + std::to_string(i) + " n" + std::to_string(i / 2) + " n" + std::to_string(i % 7) +
-              "\n  HostName h\n  User u\n  Port 22\n";
+    config += "Host n" + std::to_string(i) + " n" + std::to_string(i / 2) + " n" + std::to_string(i % 7) + "\n";
   }
   ASSERT_GT(config.size(), 64u * 1024);
   t.write("home/.ssh/config", config);
   const ConfigPaths paths{t.path("home/.ssh/config"), t.path("etc/ssh_config"), t.path("home")};
   const Result<AliasListing> listed = resolving_aliases(paths);
   ASSERT_FALSE(listed.err);
-  EXPECT_EQ(std::vector<std::string>(listed.value.aliases.begin(), listed.value.aliases.end()), expected);
+  const std::vector<std::string_view> lines = alias_lines(listed.value.aliases);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), expected);
 }
 
 }  // namespace
