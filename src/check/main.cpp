@@ -50,11 +50,16 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
-// Whether printf %q leaves the alias as it is and it reads as no option.
-// Byte by byte, so that a byte that is no character counts as one to quote.
-bool plain_word(std::string_view alias) {
-  if (alias.starts_with('-')) return false;
-  return std::ranges::all_of(alias, [](unsigned char c) { return kPlainBytes[c]; });
+// Whether printf %q leaves each alias of the text, one a line, as it is
+// and none reads as an option. Byte by byte, so that a byte that is no
+// character counts as one to quote.
+bool plain_words(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') continue;
+    if (!kPlainBytes[c] || (c == '-' && (i == 0 || text[i - 1] == '\n'))) return false;
+  }
+  return true;
 }
 
 // The bash completion asks for the aliases that begin with the word typed,
@@ -80,17 +85,21 @@ int list_aliases(std::string_view program, std::string_view prefix, bool plain) 
   // The completions read the aliases byte for byte; a person at a
   // terminal sees them escaped where they would not print as themselves.
   const std::string_view all = listing.value.aliases;
-  if (::isatty(STDOUT_FILENO) == 1) {
-    std::vector<std::string> escaped;
-    for (const std::string_view alias : alias_lines(all, prefix)) escaped.push_back(shown(alias));
-    write_lines(STDOUT_FILENO, {escaped.begin(), escaped.end()});
-  } else if (prefix.empty()) {
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  if (prefix.empty() && !terminal) {
     // Every alias: the text as it is, its last line feed the one appended.
     if (!all.empty()) write_pieces(STDOUT_FILENO, {all.substr(0, all.size() - 1)});
-  } else {
-    write_lines(STDOUT_FILENO, alias_lines(all, prefix));
+    return plain && !plain_words(all) ? kNeedsQuoting : kOk;
   }
-  if (plain && !std::ranges::all_of(listing.value.aliases, plain_word)) return kNeedsQuoting;
+  const std::vector<std::string_view> listed = alias_lines(all, prefix);
+  if (terminal) {
+    std::vector<std::string> escaped;
+    for (const std::string_view alias : listed) escaped.push_back(shown(alias));
+    write_lines(STDOUT_FILENO, {escaped.begin(), escaped.end()});
+  } else {
+    write_lines(STDOUT_FILENO, listed);
+  }
+  if (plain && !std::ranges::all_of(listed, plain_words)) return kNeedsQuoting;
   return kOk;
 }
 
