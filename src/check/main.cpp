@@ -94,6 +94,7 @@ int list_aliases(std::string_view program, std::string_view prefix, bool plain) 
   const std::vector<std::string_view> listed = alias_lines(all, prefix);
   if (terminal) {
     std::vector<std::string> escaped;
+    escaped.reserve(listed.size());
     for (const std::string_view alias : listed) escaped.push_back(shown(alias));
     write_lines(STDOUT_FILENO, {escaped.begin(), escaped.end()});
   } else {
